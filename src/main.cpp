@@ -1,0 +1,26 @@
+// chorvox: without arguments the interactive program in a desktop window; with a
+// subcommand one of the batch tools.
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "shell/program.h"
+
+int main(int argc, char** argv) {
+  if (argc <= 1) return chorvox::RunProgramInWindow();
+  CLI::App app{"CHORVOX: two coupled calling animals"};
+  app.require_subcommand(1);
+  int exitCode = 0;
+  chorvox::cli::RegisterHeadlessCommand(app, exitCode);
+  chorvox::cli::RegisterAnimalsCommand(app, exitCode);
+  chorvox::cli::RegisterAnalyzeCommands(app, exitCode);
+  chorvox::cli::RegisterRenderCommand(app, exitCode);
+  chorvox::cli::RegisterSimulateCommand(app, exitCode);
+  chorvox::cli::RegisterHelpfileCommand(app, exitCode);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : chorvox::cli::kUsageExit;
+  }
+  return exitCode;
+}

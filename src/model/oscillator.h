@@ -1,0 +1,53 @@
+#pragma once
+// Animals and oscillators: the shared model of every analysis. Times are counted in phase
+// steps, 1/200 of the longer free-running cycle of a pair.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace chorvox {
+
+constexpr int kMaxPhaseSteps = 200;
+
+// One animal. Texts are code page 437, at most 3 characters; "C" in both marks a constant
+// periodic oscillator; an empty number means no animal chosen.
+struct AnimalRecord {
+  std::string number;
+  std::string intensity;
+  uint16_t cycleLength = 0;     // ms
+  double discontinuity = 0.0;   // fraction of the cycle
+  std::array<double, 4> prcBefore{};  // a0..a3
+  std::array<double, 4> prcAfter{};   // b0..b3
+  bool operator==(const AnimalRecord&) const = default;
+};
+
+using ResponseTable = std::array<uint16_t, kMaxPhaseSteps>;
+
+struct Oscillator {
+  AnimalRecord animal;
+  ResponseTable response{};
+  int16_t cycleSteps = 0;
+  uint16_t jumpStep = 0;
+};
+
+// Oscillators 1 (A, "System A") and 2 (B, "System B").
+struct OscillatorPair {
+  std::array<Oscillator, 2> osc;
+  Oscillator& operator[](int i) { return osc[static_cast<size_t>(i - 1)]; }
+  const Oscillator& operator[](int i) const { return osc[static_cast<size_t>(i - 1)]; }
+};
+
+// Recomputes cycleSteps, jumpStep and response of both oscillators from their animals.
+void BuildResponseTables(OscillatorPair& pair);
+void BuildResponseTable(Oscillator& oscillator, int16_t longest);
+uint8_t OtherOscillator(uint8_t i);
+void ClearAnimal(AnimalRecord& animal);
+
+// A constant periodic oscillator of the given cycle length.
+AnimalRecord PeriodicAnimal(uint16_t cycleLength);
+
+// x taken to the nearest integer, halves away from zero.
+inline long long Nearest(double x) { return std::llround(x); }
+
+}  // namespace chorvox

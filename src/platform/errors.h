@@ -1,0 +1,33 @@
+#pragma once
+// The program's two ways to end early. A failed file operation ends the program with the
+// operating system's error number as exit code; closing the window ends it like Quit.
+#include <stdexcept>
+#include <string>
+
+namespace chorvox {
+
+// Thrown by every file operation that fails; caught where the program ends.
+class IoError : public std::runtime_error {
+ public:
+  IoError(std::string file, int errorNumber);
+  const std::string& file() const { return file_; }
+  int errorNumber() const { return errorNumber_; }
+
+ private:
+  std::string file_;
+  int errorNumber_;
+};
+
+// Thrown when the program must end at once with an exit code (the window was closed).
+struct ProgramExit {
+  int code = 0;
+};
+
+// One line for standard error: "chorvox: FILE: system message (error N)".
+std::string DescribeIoError(const IoError& e);
+
+// Throws IoError(file, errno) — call right after a failing C library call.
+[[noreturn]] void ThrowIoError(const std::string& file);
+[[noreturn]] void ThrowIoError(const std::string& file, int errorNumber);
+
+}  // namespace chorvox

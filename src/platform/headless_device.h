@@ -1,0 +1,78 @@
+#pragma once
+// A device without a display: keys come from a script, time is virtual. Virtual time passes
+// with Delay, with every poll of the clock or the keyboard (one millisecond each), and while
+// the program waits for a key that the script holds back with a wait.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/device.h"
+
+namespace chorvox {
+
+// Thrown when the script is used up: at the program's next wait for a key, or after 60 s of
+// virtual time in which the program only polled.
+struct ScriptEnded {};
+
+struct ScriptKey {
+  int64_t waitUs = 0;          // virtual time that must pass before the key arrives
+  std::vector<uint8_t> codes;  // 1 code, or 0 and a scan code
+};
+
+// Tokens separated by blanks: a single character is typed as it is (UTF-8, taken to code
+// page 437); named keys Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp PgDn
+// Insert Delete F1..F12 Ctrl+Left Ctrl+Right; "wait:SECONDS" delays the next key.
+// Throws std::invalid_argument naming a token it does not know.
+std::vector<ScriptKey> ParseKeyScript(std::string_view tokens);
+
+struct SoundEvent {
+  int64_t timeUs = 0;
+  int frequencyHz = 0;  // 0 = silence
+  bool operator==(const SoundEvent&) const = default;
+};
+
+class HeadlessDevice : public Device {
+ public:
+  explicit HeadlessDevice(std::vector<ScriptKey> script = {},
+                          TimeOfDay start = TimeOfDay{12, 0, 0, 0});
+
+  int ReadKey() override;
+  bool KeyPressed() override;
+  void Sound(int frequencyHz) override;
+  void NoSound() override;
+  void Delay(int delayMs) override;
+  TimeOfDay GetTime() override;
+
+  // Appends keys to the script (tests feed keys step by step).
+  void AddKeys(std::string_view tokens);
+  void AddKeys(std::vector<ScriptKey> keys);
+  bool ScriptUsedUp() const { return script_.empty() && pendingScan_ < 0; }
+
+  int64_t NowUs() const { return nowUs_; }
+  const std::vector<SoundEvent>& Sounds() const { return sounds_; }
+  void ClearSounds() { sounds_.clear(); }
+  void SetRecordSounds(bool on) { recordSounds_ = on; }
+  int CurrentFrequency() const { return frequencyHz_; }
+  // How long virtual time may pass with only polls once the script is used up.
+  void SetIdleLimitUs(int64_t us) { idleLimitUs_ = us; }
+
+ private:
+  void Advance(int64_t us);
+  void ArmNextKey();
+  bool NextKeyReady() const;
+
+  std::deque<ScriptKey> script_;
+  int64_t nowUs_ = 0;
+  int64_t startUs_ = 0;
+  int64_t availableAtUs_ = 0;
+  int64_t exhaustedSinceUs_ = -1;
+  int64_t idleLimitUs_ = 60'000'000;
+  int pendingScan_ = -1;
+  int frequencyHz_ = 0;
+  bool recordSounds_ = true;
+  std::vector<SoundEvent> sounds_;
+};
+
+}  // namespace chorvox

@@ -1,0 +1,21 @@
+#pragma once
+// The PRC plot and the Poincaré map plot with its cobweb, each in one panel.
+#include "coupling/coupling_map_plot.h"
+#include "prc/poincare.h"
+
+namespace chorvox {
+
+struct PlotFrameBox {
+  int left = 0, right = 0, bottom = 0, top = 0;
+};
+
+PlotFrameBox PlotFrame(ScreenRect rect);
+void DrawPrcPlot(Platform& p, Oscillator osc, int oscillator, ScreenRect rect);
+void DrawPoincarePanel(Platform& p, OscillatorPair pair, int oscillator, ScreenRect rect);
+void DrawPoincarePlot(Platform& p, const PoincareMap& map, int colour, int cycleSteps,
+                      ScreenRect rect);
+void DrawCobweb(Platform& p, const PoincareMap& map, const OscillatorPair& pair, int oscillator,
+                ScreenRect rect);
+void DrawCobwebStair(Platform& p, int a, int b, int cycleSteps, PlotFrameBox frame);
+
+}  // namespace chorvox

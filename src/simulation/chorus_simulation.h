@@ -1,0 +1,12 @@
+#pragma once
+// The real-time chorusing simulation.
+#include "model/oscillator.h"
+#include "platform/platform.h"
+
+namespace chorvox {
+
+// mode 1 "Simulation", 2 "Simulation + PCM", 3 "Sim + PRC + Poincaré". Runs until Esc;
+// graphics stay open and the speaker is silent on return.
+void RunChorusSimulation(Platform& p, OscillatorPair pair, int mode);
+
+}  // namespace chorvox
