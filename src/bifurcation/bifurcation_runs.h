@@ -15,3 +15,22 @@ void RunOscillatorBifurcation(Platform& p, AnimalPair animals, double minFactor,
                               double maxFactor, uint16_t steps, uint8_t oscillator);
 
 }  // namespace chorvox
+
+#include "bifurcation/sweep.h"
+
+namespace chorvox {
+
+// What `chorvox render` shows of a bifurcation screen: the finished sweep, the cursor at a
+// column (-1: the start column), marked and its view shown when `select` is set.
+struct BifurcationRenderOptions {
+  SweepKind kind = SweepKind::kPhase;
+  double minFactor = 0.5, maxFactor = 1.5;
+  uint16_t steps = 200;
+  int cursor = -1;
+  bool select = false;
+  int view = 1;  // 1 phase coupling map, 2 Poincaré maps
+};
+void RenderBifurcationScreen(Platform& p, const AnimalPair& animals,
+                             const BifurcationRenderOptions& options);
+
+}  // namespace chorvox

@@ -4,9 +4,9 @@
 
 namespace chorvox {
 
-// Runs the program on the given device until Quit; returns the exit code (0 on Quit, the
+// Runs the program on the given platform until Quit; returns the exit code (0 on Quit, the
 // system's error number after a failed file operation, with one line on standard error).
-int RunProgram(Device& device);
+int RunProgram(Platform& p);
 // The desktop window; without a display says so and returns 1.
 int RunProgramInWindow();
 

@@ -10,3 +10,18 @@ namespace chorvox {
 void RunChorusSimulation(Platform& p, OscillatorPair pair, int mode);
 
 }  // namespace chorvox
+
+#include <vector>
+
+namespace chorvox {
+
+// What `chorvox render` shows of a simulation screen: the screen after `simSteps` steps.
+struct SimulationRenderOptions {
+  int mode = 1;
+  long simSteps = 0;
+  std::vector<long> couplingOnAt, couplingOffAt;
+};
+void RenderSimulationScreen(Platform& p, const OscillatorPair& pair,
+                            const SimulationRenderOptions& options);
+
+}  // namespace chorvox
