@@ -5,14 +5,16 @@
 
 namespace chorvox {
 
-IoError::IoError(std::string file, int errorNumber)
-    : std::runtime_error(file + ": " + std::strerror(errorNumber)),
+IoError::IoError(std::string file, int errorNumber, std::string detail)
+    : std::runtime_error(file + ": " + (detail.empty() ? std::strerror(errorNumber) : detail)),
       file_(std::move(file)),
-      errorNumber_(errorNumber) {}
+      errorNumber_(errorNumber),
+      detail_(std::move(detail)) {}
 
 std::string DescribeIoError(const IoError& e) {
-  return "chorvox: " + e.file() + ": " + std::strerror(e.errorNumber()) + " (error " +
-         std::to_string(e.errorNumber()) + ")";
+  const std::string what = e.detail().empty() ? std::strerror(e.errorNumber()) : e.detail();
+  return "chorvox: " + e.file() + ": " + what + " (error " + std::to_string(e.errorNumber()) +
+         ")";
 }
 
 void ThrowIoError(const std::string& file) { ThrowIoError(file, errno != 0 ? errno : EIO); }
