@@ -1,6 +1,7 @@
 #pragma once
 // The coupled phase iteration: the phase coupling map of one oscillator iterated from every
 // start step at once, with attraction, entropy and the equilibrium it reaches.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -15,6 +16,35 @@ using EntropyTable = std::array<double, kMaxIterations + 1>;  // entries 1..50 u
 // Results in the caller's storage; entropy entries after the last iteration are untouched.
 void IterateCouplingMap(const OscillatorPair& pair, uint8_t iterated, LastReached& lastReached,
                         EntropyTable& entropy, int16_t& iterationsToEquilibrium);
+
+// The iteration has settled when the entropy changed by less than this between two iterations.
+constexpr double kEquilibriumChange = 0.001;
+inline bool EntropySettled(double change) {
+  return change < kEquilibriumChange;
+}
+
+// cycleSteps as a usable table length: values outside 0..200 never index past the tables.
+inline int UsedSteps(int16_t cycleSteps) {
+  return std::clamp<int>(cycleSteps, 0, kMaxPhaseSteps);
+}
+
+// The coupling-map rule for one step s (0 <= s < lx) of oscillator X with partner Y; lx and ly
+// are their cycle steps (0..200). The result is always below lx (0 when lx is 0).
+inline int CouplingSuccessor(const ResponseTable& rx, int lx, const ResponseTable& ry, int ly,
+                             int s) {
+  int t = rx[static_cast<size_t>(s)];  // X's next call, counted from Y's call
+  int u;
+  if (t >= ly) {
+    u = s + ly;  // Y's own cycle runs out first: Y calls unprompted
+  } else {
+    u = ry[static_cast<size_t>(t)];  // Y's answer: X's phase at Y's next call
+    if (u >= lx) {                   // X calls unprompted before Y answers
+      t = t + lx < ly ? t + lx : 0;
+      u = ry[static_cast<size_t>(t)];
+    }
+  }
+  return u >= lx ? 0 : u;
+}
 
 // A step lies on the equilibrium set when a trajectory landed on it in one of the last two
 // iterations.

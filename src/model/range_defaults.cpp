@@ -1,5 +1,62 @@
 #include "model/range_defaults.h"
-// Placeholder bodies; replaced by the real implementation.
+
+#include <algorithm>
+
+#include "coupling/coupling_iteration.h"
+
 namespace chorvox {
-RangeDefaults ComputeRangeDefaults(const AnimalRecord&, const AnimalRecord&) { return {}; }
+namespace {
+
+constexpr double kSmallestFactor = 0.3;
+constexpr double kLargestFactor = 2.0;
+
+// The steps of an oscillator's cycle that a stimulus can take away: j is the first stimulus
+// step that changes the cycle, moved later when the shortest perturbed cycle m is shorter
+// still. Returns false when no stimulus before the last step changes the cycle.
+bool AdvanceReach(const Oscillator& osc, int& j) {
+  const int l = UsedSteps(osc.cycleSteps);
+  int m = l;
+  for (int s = 0; s < l; ++s) m = std::min(m, s + osc.response[static_cast<size_t>(s)]);
+  j = l - 1;
+  for (int s = 0; s <= l - 2; ++s) {
+    if (s + osc.response[static_cast<size_t>(s)] != l) {
+      j = s;
+      break;
+    }
+  }
+  if (j == l - 1) return false;
+  if (m < l - 1 - j) j = l - 1 - m;
+  return true;
+}
+
+}  // namespace
+
+RangeDefaults RangeDefaultsFromTables(const OscillatorPair& pair, bool periodicB) {
+  RangeDefaults d;
+  const int stepsA = UsedSteps(pair[1].cycleSteps);
+  int j = 0;
+  if (AdvanceReach(pair[1], j)) {
+    d.minFactor = std::max(kSmallestFactor, 1.0 - j / static_cast<double>(stepsA - 1));
+  }
+  // The maximal factor measures B's reach in A's steps (L_A - 1). A reach of L_A - 1 steps or
+  // more would give no positive factor; the largest factor is taken then.
+  if (!periodicB && AdvanceReach(pair[2], j)) {
+    const double divisor = 1.0 - j / static_cast<double>(stepsA - 1);
+    d.maxFactor =
+        stepsA > 1 && divisor > 0.0 ? std::min(kLargestFactor, 1.0 / divisor) : kLargestFactor;
+  }
+  d.steps = 200;
+  return d;
+}
+
+RangeDefaults ComputeRangeDefaults(const AnimalRecord& a, const AnimalRecord& b) {
+  OscillatorPair pair;
+  pair[1].animal = a;
+  pair[2].animal = b;
+  const bool periodicB = b.number == "C";
+  if (periodicB) pair[2].animal.cycleLength = a.cycleLength;
+  BuildResponseTables(pair);
+  return RangeDefaultsFromTables(pair, periodicB);
+}
+
 }  // namespace chorvox

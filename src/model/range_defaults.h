@@ -14,5 +14,7 @@ struct RangeDefaults {
 
 // animals[0] = A, animals[1] = B; a periodic B ("C") takes A's cycle length here.
 RangeDefaults ComputeRangeDefaults(const AnimalRecord& a, const AnimalRecord& b);
+// The same from a pair whose tables are built (B's cycle length already A's when periodic).
+RangeDefaults RangeDefaultsFromTables(const OscillatorPair& pair, bool periodicB);
 
 }  // namespace chorvox
