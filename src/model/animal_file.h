@@ -25,8 +25,9 @@ void EncodeAnimalRecord(const AnimalRecord& animal, uint8_t* bytes);
 // (which may exceed 50). Throws IoError when the file cannot be opened or read.
 int ReadAnimalFile(const std::string& path, AnimalTable& animals);
 
-// Why the model cannot compute with an animal on its own (empty when it can): cycle length
-// 0, a value that is not finite.
+// Why the model cannot compute with an animal on its own (empty when it can): an empty
+// number (it would read as "no animal"), cycle length 0 or above 32767 ms, a value that is
+// not finite.
 std::string AnimalProblem(const AnimalRecord& animal);
 // Why two animals cannot form a pair (a cycle that would get 0 steps); empty when they can.
 std::string PairProblem(const AnimalRecord& a, const AnimalRecord& b);
