@@ -43,10 +43,10 @@ inline bool SameArea(const Surface& a, const Surface& b, int x1, int y1, int x2,
 }
 
 // An animal whose calls are delayed before the discontinuity and advanced after it.
-inline AnimalRecord TestAnimal(const char* number, uint16_t cycleLength) {
+inline AnimalRecord TestAnimal(char number, uint16_t cycleLength) {
   AnimalRecord a;
-  a.number = number;
-  a.intensity = "70";
+  a.number.assign(1, number);
+  a.intensity.assign(2, '7');
   a.cycleLength = cycleLength;
   a.discontinuity = 0.55;
   a.prcBefore = {0.0, 0.35, -0.1, 0.0};
@@ -54,6 +54,6 @@ inline AnimalRecord TestAnimal(const char* number, uint16_t cycleLength) {
   return a;
 }
 
-inline AnimalPair TestAnimals() { return {TestAnimal("1", 400), TestAnimal("2", 420)}; }
+inline AnimalPair TestAnimals() { return {TestAnimal('1', 400), TestAnimal('2', 420)}; }
 
 }  // namespace chorvox::testing
