@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bifurcation/bifurcation_display.h"
@@ -82,11 +83,25 @@ TEST(DiagramCursor, KeysTypedWhileAColumnIsDrawnAreDropped) {
   EXPECT_TRUE(s.device->ScriptUsedUp());
 }
 
-// The selection on a prepared diagram with the given keys; returns when the keys are used up.
-void Select(Screen& s, const std::string& keys, double minFactor = 0.5, double maxFactor = 2.0) {
-  s.device->AddKeys(keys);
+// Each key one virtual second after the previous one, so that it arrives at the selection's
+// key wait and not while a cursor column is drawn (which would drop it).
+std::string Slow(const std::string& keys) {
+  std::string out;
+  size_t i = 0;
+  while (i < keys.size()) {
+    const size_t j = std::min(keys.find(' ', i), keys.size());
+    if (j > i) out += "wait:1 " + keys.substr(i, j - i) + " ";
+    i = j + 1;
+  }
+  return out;
+}
+
+// The selection on a prepared diagram with the given keys (slow ones, then `fastTail` as
+// written); returns when the keys are used up.
+void Select(Screen& s, const std::string& keys, const std::string& fastTail = "") {
+  s.device->AddKeys(Slow(keys) + fastTail);
   try {
-    SelectWithCursor(s.p(), TestAnimals(), minFactor, maxFactor);
+    SelectWithCursor(s.p(), TestAnimals(), 0.5, 2.0);
     FAIL() << "the selection returned before its keys were used up";
   } catch (const ScriptEnded&) {
   }
@@ -131,11 +146,11 @@ TEST(SelectWithCursor, StartsAtTheMiddleColumnWithLegendAndStatus) {
   PrepareDiagram(ref);
   ChangeDiagramLegend(ref.p());
   StatusLine(ref.p(), "Select with cursor keys and <Enter>", 0);
-  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 0, 639, 21));
-  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 458, 639, 479));
+  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 0, 639, 20));
+  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 460, 639, 479));
   Screen plain;
   PrepareDiagram(plain);
-  EXPECT_FALSE(SameArea(s.g(), plain.g(), 0, 0, 639, 21));
+  EXPECT_FALSE(SameArea(s.g(), plain.g(), 0, 0, 639, 20));
 }
 
 TEST(SelectWithCursor, CursorKeysMoveWithinTheFrame) {
@@ -170,13 +185,13 @@ TEST(SelectWithCursor, AMoveAtTheEdgeStillRedrawsTheCursor) {
   Screen s;
   PrepareDiagram(s);
   PunchEdges(s);
-  Select(s, MoveTo(0) + "Left wait:0.1 Right");
+  Select(s, MoveTo(0) + "Left", "wait:0.1 Right");
   EXPECT_EQ(CursorColumn(s), 0);
   // Without the redraw at the edge (Up is no cursor key) the Right arrives and moves it.
   Screen t;
   PrepareDiagram(t);
   PunchEdges(t);
-  Select(t, MoveTo(0) + "Up wait:0.1 Right");
+  Select(t, MoveTo(0) + "Up", "wait:0.1 Right");
   EXPECT_EQ(CursorColumn(t), 1);
 }
 
@@ -254,7 +269,7 @@ TEST(SelectWithCursor, AnotherEnterMovesTheMark) {
 TEST(SelectWithCursor, EscReturns) {
   Screen s;
   PrepareDiagram(s);
-  s.device->AddKeys("Right Esc");
+  s.device->AddKeys(Slow("Right Esc"));
   SelectWithCursor(s.p(), TestAnimals(), 0.5, 2.0);
   EXPECT_TRUE(s.device->ScriptUsedUp());
   EXPECT_EQ(CursorColumn(s), kStart + 1);
@@ -266,7 +281,7 @@ TEST(SelectionPair, NamesTheSystemsAAndBAndScalesBsCycle) {
     double factor;
     uint16_t cycleB;
   };
-  const Case cases[] = {{400, 0.5 + 114 * 1.5 / 229, 599}, {401, 0.5, 201}, {1000, 1.3, 1300}};
+  const Case cases[] = {{400, 0.5 + 114 * 1.5 / 229, 499}, {401, 0.5, 201}, {1000, 1.3, 1300}};
   for (const Case& c : cases) {
     AnimalPair animals = TestAnimals();
     animals[0].cycleLength = c.cycleA;

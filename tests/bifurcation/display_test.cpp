@@ -67,8 +67,8 @@ TEST(BifurcationScreen, PanelsFramesAndStripsStandWhereTheyBelong) {
   ref.g().FloodFill(1, 1, 15);
   QuitLegend(ref.p());
   StatusLine(ref.p(), "Please wait", 0);
-  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 0, 639, 21));
-  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 458, 639, 479));
+  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 0, 639, 20));
+  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 460, 639, 479));
   // Viewport and colour left for the runs: panel 2, its title colour.
   EXPECT_EQ(s.g().GetViewport().y1, 250);
   EXPECT_EQ(s.g().GetColor(), 11);

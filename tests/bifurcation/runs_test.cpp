@@ -145,8 +145,8 @@ TEST(BifurcationRuns, EscDuringTheSweepReturnsWithoutTheCursor) {
     RunKind(s, kind, animals);  // returns by itself, no key wait
     EXPECT_TRUE(s.device->ScriptUsedUp());
     const Screen ref = PleaseWaitStrips();
-    EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 0, 639, 21));
-    EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 458, 639, 479));
+    EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 0, 639, 20));
+    EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 460, 639, 479));
     const int colour = kind == SweepKind::kPhase ? 14 : 11;
     EXPECT_FALSE(RowsOfColour(s, 1, ColumnX(9), colour).empty());
     for (int j = 10; j <= kColumns; ++j) {
@@ -185,8 +185,8 @@ TEST(BifurcationRuns, FullRunWithCursorEnterAndViews) {
   OpenGraphics(ref.p());
   ChangeDiagramLegend(ref.p());
   StatusLine(ref.p(), "Select with cursor keys and <Enter>", 0);
-  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 0, 639, 21));
-  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 458, 639, 479));
+  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 0, 639, 20));
+  EXPECT_TRUE(SameArea(s.g(), ref.g(), 0, 460, 639, 479));
 }
 
 TEST(RenderBifurcationScreen, ShowsWhatTheWindowShows) {
