@@ -144,5 +144,25 @@ TEST(Program, UnwritableSavedScreenEndsWithTheSystemErrorNumber) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
+TEST(Program, F1OpensTheSelectedEntrysHelpInItsWindowAndEscReturns) {
+  ScratchDir dir;
+  const ProgramRun fresh = RunKeys("");
+  // Chorusing's help window is (30,3)-(79,15), Bifurcation's and Quit's (30,3)-(79,20).
+  const ProgramRun first = RunKeys("F1");
+  ASSERT_TRUE(first.scriptEnded);
+  EXPECT_EQ(Text(first, 31, 3, 1), "╔");
+  EXPECT_EQ(Text(first, 31, 15, 1), "╚");
+  const ProgramRun second = RunKeys("Down F1");
+  EXPECT_EQ(Text(second, 31, 20, 1), "╚");
+  EXPECT_NE(Text(second, 31, 15, 1), "╚");
+
+  const ProgramRun back = RunKeys("F1 Esc");
+  ASSERT_TRUE(back.scriptEnded);
+  EXPECT_EQ(Screen(back).Page(), Screen(fresh).Page());
+  // F1 chooses nothing: the menu goes on with the same selection.
+  const ProgramRun quit = RunKeys("Up F1 Esc Enter");
+  EXPECT_EQ(quit.exitCode, 0);
+}
+
 }  // namespace
 }  // namespace chorvox::testing
