@@ -1,10 +1,352 @@
-// Placeholder until the font tables are generated.
+// Build-time generator of the glyph tables: reads the VGA console fonts (PSF1 with a Unicode
+// table) and the Hershey vector fonts (.jhf), and writes them as C++ tables indexed by code
+// page 437 byte.
+//   fontgen CONSOLE_FONT_DIR HERSHEY_FONT_DIR OUTPUT.cpp
+#include <zlib.h>
+
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace {
+
+using chorvox::CodePointFromCp437;
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "fontgen: %s\n", message.c_str());
+  std::exit(1);
+}
+
+// ---- console fonts --------------------------------------------------------------------
+
+std::vector<uint8_t> ReadGzip(const std::string& path) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) Fail("cannot open " + path);
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  int n;
+  while ((n = gzread(f, buf, sizeof buf)) > 0) data.insert(data.end(), buf, buf + n);
+  const bool bad = n < 0;
+  gzclose(f);
+  if (bad) Fail("cannot read " + path);
+  return data;
+}
+
+struct PsfFont {
+  int height = 0;
+  std::map<char32_t, std::vector<uint8_t>> byCodePoint;
+};
+
+PsfFont ReadPsf1(const std::string& path) {
+  const std::vector<uint8_t> d = ReadGzip(path);
+  if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04) Fail(path + ": not a PSF1 font");
+  const int mode = d[2];
+  PsfFont font;
+  font.height = d[3];
+  const size_t glyphs = (mode & 1) ? 512 : 256;
+  const size_t tableAt = 4 + glyphs * font.height;
+  if (!(mode & 2) || d.size() < tableAt) Fail(path + ": no Unicode table");
+  size_t pos = tableAt;
+  for (size_t g = 0; g < glyphs && pos + 1 < d.size(); ++g) {
+    bool inSequence = false;
+    while (pos + 1 < d.size()) {
+      const unsigned u = d[pos] | (d[pos + 1] << 8);
+      pos += 2;
+      if (u == 0xFFFF) break;
+      if (u == 0xFFFE) inSequence = true;  // combining sequences are not used
+      if (inSequence) continue;
+      const uint8_t* bits = &d[4 + g * font.height];
+      font.byCodePoint.emplace(u, std::vector<uint8_t>(bits, bits + font.height));
+    }
+  }
+  return font;
+}
+
+// Block elements drawn by geometry where a font lacks them.
+bool BlockGlyph(int c, int height, std::vector<uint8_t>& rows) {
+  rows.assign(height, 0);
+  for (int r = 0; r < height; ++r) {
+    switch (c) {
+      case 176: rows[r] = (r % 2) ? 0x22 : 0x88; break;           // light shade
+      case 177: rows[r] = (r % 2) ? 0xAA : 0x55; break;           // medium shade
+      case 178: rows[r] = (r % 2) ? 0x77 : 0xDD; break;           // dark shade
+      case 219: rows[r] = 0xFF; break;                            // full block
+      case 220: rows[r] = r >= height / 2 ? 0xFF : 0x00; break;   // lower half
+      case 221: rows[r] = 0xF0; break;                            // left half
+      case 222: rows[r] = 0x0F; break;                            // right half
+      case 223: rows[r] = r < height / 2 ? 0xFF : 0x00; break;    // upper half
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// Code points some fonts hold a glyph under instead.
+char32_t Alternate(char32_t cp) {
+  switch (cp) {
+    case 0x25BA: return 0x25B6;  // pointer right
+    case 0x25C4: return 0x25C0;  // pointer left
+    case 0x00A0: return 0x0020;  // no-break space
+    default: return 0;
+  }
+}
+
+const std::vector<uint8_t>* Find(const PsfFont& font, char32_t cp) {
+  auto it = font.byCodePoint.find(cp);
+  if (it == font.byCodePoint.end() && Alternate(cp)) it = font.byCodePoint.find(Alternate(cp));
+  return it == font.byCodePoint.end() ? nullptr : &it->second;
+}
+
+// A glyph of the other font brought to `height` rows: rows doubled, or pairs of rows merged.
+std::vector<uint8_t> Resample(const std::vector<uint8_t>& g, int height) {
+  std::vector<uint8_t> out(height, 0);
+  const int from = static_cast<int>(g.size());
+  for (int r = 0; r < height; ++r) {
+    if (from < height) {
+      out[r] = g[r * from / height];
+    } else {
+      for (int k = r * from / height; k < (r + 1) * from / height; ++k) out[r] |= g[k];
+    }
+  }
+  return out;
+}
+
+// Each code page 437 character looked up by its code point; block elements by geometry,
+// the rest from the other font when this one lacks a glyph.
+std::vector<std::vector<uint8_t>> Cp437Glyphs(const PsfFont& font, const PsfFont& other,
+                                              const std::string& name) {
+  const int height = font.height;
+  std::vector<std::vector<uint8_t>> out(256);
+  for (int c = 0; c < 256; ++c) {
+    const char32_t cp = CodePointFromCp437(static_cast<uint8_t>(c));
+    if (const auto* g = Find(font, cp)) {
+      out[c] = *g;
+    } else if (BlockGlyph(c, height, out[c])) {
+      continue;
+    } else if (const auto* o = Find(other, cp)) {
+      out[c] = Resample(*o, height);
+    } else {
+      if (c != 0) std::fprintf(stderr, "fontgen: %s lacks U+%04X, left blank\n", name.c_str(), unsigned(cp));
+      out[c].assign(height, 0);
+    }
+  }
+  return out;
+}
+
+// ---- Hershey fonts --------------------------------------------------------------------
+
+constexpr int kPenUp = -128;
+
+struct Glyph {
+  int left = 0, right = 0;
+  std::vector<std::pair<int, int>> vertices;  // (kPenUp, 0) lifts the pen
+};
+
+// A .jhf file: one glyph per record (number, vertex count, vertex pairs), in ASCII order
+// from the blank; long records may continue on the next line.
+std::vector<Glyph> ReadJhf(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) Fail("cannot open " + path);
+  std::vector<Glyph> glyphs;
+  std::string line, record;
+  size_t need = 0;
+  auto finish = [&]() {
+    Glyph g;
+    g.left = record[8] - 'R';
+    g.right = record[9] - 'R';
+    for (size_t i = 10; i + 1 < record.size(); i += 2) {
+      if (record[i] == ' ' && record[i + 1] == 'R') {
+        g.vertices.push_back({kPenUp, 0});
+      } else {
+        g.vertices.push_back({record[i] - 'R', record[i + 1] - 'R'});
+      }
+    }
+    glyphs.push_back(g);
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (need == 0) {
+      if (line.size() < 10) continue;
+      record = line;
+      need = 8 + 2 * std::stoul(line.substr(5, 3));
+    } else {
+      record += line;
+    }
+    if (record.size() >= need) {
+      record.resize(need);
+      finish();
+      need = 0;
+    }
+  }
+  if (glyphs.size() < 95) Fail(path + ": too few glyphs");
+  return glyphs;
+}
+
+enum class Accent { kNone, kAcute, kGrave, kCircumflex, kDiaeresis, kRing, kTilde, kCedilla };
+
+// Accent strokes in font units around x = 0, for a lowercase base (its top at y = -5);
+// `lift` raises them for capitals.
+void AddAccent(Glyph& g, Accent a, int lift, int cx) {
+  auto stroke = [&](std::initializer_list<std::pair<int, int>> pts, bool raise = true) {
+    g.vertices.push_back({kPenUp, 0});
+    for (auto [x, y] : pts) g.vertices.push_back({x + cx, y - (raise ? lift : 0)});
+  };
+  switch (a) {
+    case Accent::kAcute: stroke({{-1, -7}, {2, -11}}); break;
+    case Accent::kGrave: stroke({{1, -7}, {-2, -11}}); break;
+    case Accent::kCircumflex: stroke({{-3, -8}, {0, -11}, {3, -8}}); break;
+    case Accent::kDiaeresis:
+      // Single points, so that they stay apart from each other and the letter at small sizes.
+      stroke({{-3, -11}, {-3, -11}});
+      stroke({{3, -11}, {3, -11}});
+      break;
+    case Accent::kRing: stroke({{-1, -12}, {-2, -11}, {-2, -9}, {-1, -8}, {1, -8}, {2, -9}, {2, -11}, {1, -12}, {-1, -12}}); break;
+    case Accent::kTilde: stroke({{-4, -8}, {-3, -10}, {-1, -10}, {1, -8}, {3, -8}, {4, -10}}); break;
+    case Accent::kCedilla: stroke({{0, 9}, {0, 11}, {2, 12}, {1, 14}, {-1, 14}}, false); break;
+    case Accent::kNone: break;
+  }
+}
+
+// The dotless i: the base letter without the dot above the x-height.
+Glyph Dotless(const Glyph& i) {
+  Glyph g = i;
+  g.vertices.clear();
+  std::vector<std::pair<int, int>> stroke;
+  auto flush = [&]() {
+    bool dot = true;
+    for (auto [x, y] : stroke) dot = dot && y < -6;
+    if (!stroke.empty() && !dot) {
+      if (!g.vertices.empty()) g.vertices.push_back({kPenUp, 0});
+      g.vertices.insert(g.vertices.end(), stroke.begin(), stroke.end());
+    }
+    stroke.clear();
+  };
+  for (auto v : i.vertices) {
+    if (v.first == kPenUp) {
+      flush();
+    } else {
+      stroke.push_back(v);
+    }
+  }
+  flush();
+  return g;
+}
+
+struct Composed {
+  int code;
+  char base;
+  Accent accent;
+};
+constexpr Composed kComposed[] = {
+    {128, 'C', Accent::kCedilla},    {129, 'u', Accent::kDiaeresis}, {130, 'e', Accent::kAcute},
+    {131, 'a', Accent::kCircumflex}, {132, 'a', Accent::kDiaeresis}, {133, 'a', Accent::kGrave},
+    {134, 'a', Accent::kRing},       {135, 'c', Accent::kCedilla},   {136, 'e', Accent::kCircumflex},
+    {137, 'e', Accent::kDiaeresis},  {138, 'e', Accent::kGrave},     {139, 'i', Accent::kDiaeresis},
+    {140, 'i', Accent::kCircumflex}, {141, 'i', Accent::kGrave},     {142, 'A', Accent::kDiaeresis},
+    {143, 'A', Accent::kRing},       {144, 'E', Accent::kAcute},     {147, 'o', Accent::kCircumflex},
+    {148, 'o', Accent::kDiaeresis},  {149, 'o', Accent::kGrave},     {150, 'u', Accent::kCircumflex},
+    {151, 'u', Accent::kGrave},      {152, 'y', Accent::kDiaeresis}, {153, 'O', Accent::kDiaeresis},
+    {154, 'U', Accent::kDiaeresis},  {160, 'a', Accent::kAcute},     {161, 'i', Accent::kAcute},
+    {162, 'o', Accent::kAcute},      {163, 'u', Accent::kAcute},     {164, 'n', Accent::kTilde},
+    {165, 'N', Accent::kTilde},
+};
+
+// Greek letters of code page 437 and their places in the Greek set (Latin transliteration
+// order: A Alpha .. X Omega).
+constexpr std::pair<int, char> kGreek[] = {
+    {224, 'a'}, {225, 'b'}, {226, 'C'}, {227, 'p'}, {228, 'R'}, {229, 'r'}, {230, 'l'},
+    {231, 's'}, {232, 'U'}, {233, 'H'}, {234, 'X'}, {235, 'd'}, {237, 'u'}, {238, 'e'},
+};
+
+std::vector<Glyph> StrokedCp437(const std::vector<Glyph>& latin, const std::vector<Glyph>& greek) {
+  auto ascii = [&](char c) -> const Glyph& { return latin[static_cast<unsigned char>(c) - 32]; };
+  std::vector<Glyph> out(256, ascii('?'));
+  for (int c = 32; c < 127; ++c) out[c] = ascii(static_cast<char>(c));
+  out[255] = ascii(' ');
+  for (const Composed& k : kComposed) {
+    const bool upper = k.base >= 'A' && k.base <= 'Z';
+    Glyph g = k.base == 'i' ? Dotless(ascii('i')) : ascii(k.base);
+    const int cx = 0;  // the glyphs are drawn around x = 0
+    AddAccent(g, k.accent, upper ? 7 : 0, cx);
+    out[k.code] = g;
+  }
+  for (auto [code, letter] : kGreek) out[code] = greek[static_cast<unsigned char>(letter) - 32];
+  Glyph degree = ascii(' ');
+  AddAccent(degree, Accent::kRing, 3, 0);
+  degree.left = -5, degree.right = 5;
+  out[248] = degree;
+  return out;
+}
+
+void EmitStrokeFont(std::ostream& os, const std::string& name, const std::vector<Glyph>& glyphs) {
+  os << "namespace {\nconstexpr StrokeVertex k" << name << "Vertices[] = {\n";
+  std::vector<std::pair<int, int>> ranges;
+  int at = 0;
+  for (const Glyph& g : glyphs) {
+    ranges.push_back({at, static_cast<int>(g.vertices.size())});
+    for (auto [x, y] : g.vertices) os << "{" << x << "," << y << "},";
+    at += static_cast<int>(g.vertices.size());
+    os << "\n";
+  }
+  if (at == 0) os << "{0,0}";
+  os << "};\nconstexpr StrokeGlyph k" << name << "Glyphs[256] = {\n";
+  for (size_t c = 0; c < glyphs.size(); ++c) {
+    os << "{" << glyphs[c].left << "," << glyphs[c].right << "," << ranges[c].first << ","
+       << ranges[c].second << "},\n";
+  }
+  os << "};\n}  // namespace\nconst StrokeFont kStrokeFont" << name << "{k" << name << "Glyphs, k"
+     << name << "Vertices};\n\n";
+}
+
+void EmitBitmaps(std::ostream& os, const std::string& name, int height,
+                 const std::vector<std::vector<uint8_t>>& glyphs) {
+  os << "const uint8_t " << name << "[256][" << height << "] = {\n";
+  for (const auto& g : glyphs) {
+    os << "{";
+    for (uint8_t b : g) os << int(b) << ",";
+    os << "},\n";
+  }
+  os << "};\n\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 4) return 2;
-  FILE* f = std::fopen(argv[3], "w");
-  if (!f) return 1;
-  std::fputs("// generated\n", f);
-  std::fclose(f);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: fontgen CONSOLE_FONT_DIR HERSHEY_FONT_DIR OUTPUT.cpp\n");
+    return 2;
+  }
+  const std::string consoleDir = argv[1], hersheyDir = argv[2], output = argv[3];
+  const PsfFont font16 = ReadPsf1(consoleDir + "/Uni2-VGA16.psf.gz");
+  const PsfFont font8 = ReadPsf1(consoleDir + "/Uni2-VGA8.psf.gz");
+  if (font16.height != 16 || font8.height != 8) Fail("unexpected glyph heights of the VGA fonts");
+  const auto vga16 = Cp437Glyphs(font16, font8, "Uni2-VGA16");
+  const auto vga8 = Cp437Glyphs(font8, font16, "Uni2-VGA8");
+  const auto regular =
+      StrokedCp437(ReadJhf(hersheyDir + "/rowmand.jhf"), ReadJhf(hersheyDir + "/greekc.jhf"));
+  const auto small =
+      StrokedCp437(ReadJhf(hersheyDir + "/rowmans.jhf"), ReadJhf(hersheyDir + "/greeks.jhf"));
+
+  std::ostringstream os;
+  os << "// Generated by fontgen from the VGA console fonts and the Hershey fonts; do not edit.\n"
+        "#include \"platform/fonts.h\"\n\nnamespace chorvox {\n\n";
+  EmitBitmaps(os, "kGlyphs8x16", 16, vga16);
+  EmitBitmaps(os, "kGlyphs8x8", 8, vga8);
+  EmitStrokeFont(os, "Regular", regular);
+  EmitStrokeFont(os, "Small", small);
+  os << "}  // namespace chorvox\n";
+
+  std::ofstream out(output);
+  out << os.str();
+  out.close();
+  if (!out) Fail("cannot write " + output);
   return 0;
 }

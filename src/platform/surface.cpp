@@ -1,31 +1,452 @@
 #include "platform/surface.h"
-// Placeholder bodies; replaced by the real implementation.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/fonts.h"
+
 namespace chorvox {
-Surface::Surface() {}
-void Surface::Open() { open_ = true; }
+namespace {
+
+// Line styles as 16-pixel patterns, the first pixel of a line in bit 15.
+constexpr uint16_t kLinePatterns[] = {
+    0xFFFF,  // solid
+    0xCCCC,  // dotted: two on, two off
+    0xFC78,  // centre: long dash, gap, short dash, gap
+    0xF8F8,  // dashed: five on, three off
+};
+
+// Marks pixels a flood fill has reached; never left set afterwards.
+constexpr uint8_t kFillMark = 0x40;
+
+// Circles and arcs are traced point by point; beyond this radius nothing of them can be
+// shown sensibly, and tracing would take seconds.
+constexpr long long kMaxRadius = 1 << 20;
+
+uint8_t ColourValue(int c) {
+  uint8_t v = static_cast<uint8_t>(c & 0x0F);
+  if (c > 15) v |= Surface::kBlinkBit;
+  return v;
+}
+
+long long Clamp64(long long v, long long lo, long long hi) { return std::min(std::max(v, lo), hi); }
+
+}  // namespace
+
+Surface::Surface() { ResetState(); }
+
+void Surface::ResetState() {
+  viewport_ = Viewport{};
+  area_ = Box{0, 0, kWidth - 1, kHeight - 1};
+  posX_ = posY_ = 0;
+  color_ = 15;
+  background_ = 0;
+  lineStyle_ = 0;
+  thickness_ = 1;
+  fillPattern_ = 1;
+  fillColor_ = 15;
+  font_ = 0;
+  direction_ = 0;
+  charSize_ = 1;
+  justifyH_ = 0;
+  justifyV_ = 2;
+}
+
+void Surface::Open() {
+  ResetState();
+  pixels_.fill(0);
+  open_ = true;
+}
+
 void Surface::Close() { open_ = false; }
-void Surface::ClearDevice() {}
-void Surface::ClearViewport() {}
-void Surface::SetViewport(int, int, int, int, bool) {}
+
+// ---- clipping -------------------------------------------------------------------------
+
+Surface::Box Surface::Clip(long long x1, long long y1, long long x2, long long y2) const {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  Box b;
+  b.x1 = static_cast<int>(Clamp64(viewport_.x1 + x1, area_.x1, area_.x2 + 1LL));
+  b.x2 = static_cast<int>(Clamp64(viewport_.x1 + x2, area_.x1 - 1LL, area_.x2));
+  b.y1 = static_cast<int>(Clamp64(viewport_.y1 + y1, area_.y1, area_.y2 + 1LL));
+  b.y2 = static_cast<int>(Clamp64(viewport_.y1 + y2, area_.y1 - 1LL, area_.y2));
+  return b;
+}
+
+void Surface::Plot(int x, int y, uint8_t value) {
+  const long long sx = viewport_.x1 + static_cast<long long>(x);
+  const long long sy = viewport_.y1 + static_cast<long long>(y);
+  if (sx < area_.x1 || sx > area_.x2 || sy < area_.y1 || sy > area_.y2) return;
+  pixels_[sy * kWidth + sx] = value;
+}
+
+void Surface::FillBox(const Box& box, uint8_t value) {
+  for (int y = box.y1; y <= box.y2; ++y) {
+    std::fill(pixels_.begin() + y * kWidth + box.x1, pixels_.begin() + y * kWidth + box.x2 + 1,
+              value);
+  }
+}
+
+// ---- state ----------------------------------------------------------------------------
+
+void Surface::ClearDevice() {
+  viewport_ = Viewport{};
+  area_ = Box{0, 0, kWidth - 1, kHeight - 1};
+  pixels_.fill(ColourValue(background_));
+  posX_ = posY_ = 0;
+}
+
+void Surface::ClearViewport() {
+  const Box vp{viewport_.x1, viewport_.y1, viewport_.x2, viewport_.y2};
+  FillBox(vp, ColourValue(background_));
+  posX_ = posY_ = 0;
+}
+
+void Surface::SetViewport(int x1, int y1, int x2, int y2, bool clip) {
+  if (x1 < 0 || y1 < 0 || x2 > kWidth - 1 || y2 > kHeight - 1 || x2 < x1 || y2 < y1) return;
+  viewport_ = Viewport{x1, y1, x2, y2, clip};
+  area_ = clip ? Box{x1, y1, x2, y2} : Box{0, 0, kWidth - 1, kHeight - 1};
+  posX_ = posY_ = 0;
+}
+
 void Surface::SetColor(int c) { color_ = c; }
 void Surface::SetBackgroundColor(int c) { background_ = c; }
-void Surface::SetLineStyle(int, int, int) {}
-void Surface::SetFillStyle(int, int) {}
-void Surface::FloodFill(int, int, int) {}
-void Surface::Line(int, int, int, int) {}
-void Surface::Rectangle(int, int, int, int) {}
-void Surface::MoveTo(int, int) {}
-void Surface::LineTo(int, int) {}
-void Surface::LineRel(int, int) {}
-void Surface::Circle(int, int, int) {}
-void Surface::Ellipse(int, int, int, int, int, int) {}
-void Surface::PutPixel(int, int, int) {}
-int Surface::GetPixel(int, int) const { return 0; }
-void Surface::SetTextStyle(int, int, int) {}
-void Surface::SetTextJustify(int, int) {}
-void Surface::OutTextXY(int, int, std::string_view) {}
-int Surface::TextWidth(std::string_view) const { return 0; }
-int Surface::TextHeight(std::string_view) const { return 0; }
-void Surface::Plot(int, int, uint8_t) {}
-void Surface::ThinLine(int, int, int, int) {}
+uint8_t Surface::DrawValue() const { return ColourValue(color_); }
+
+void Surface::SetLineStyle(int style, int /*pattern*/, int thickness) {
+  if (style >= 0 && style <= 3) lineStyle_ = style;
+  thickness_ = thickness == 3 ? 3 : 1;
+}
+
+void Surface::SetFillStyle(int pattern, int color) {
+  fillPattern_ = pattern;
+  fillColor_ = color;
+}
+
+// ---- lines ----------------------------------------------------------------------------
+
+// Bresenham's line as a closed form, walked from the end with the smaller major coordinate:
+// step i along the major axis lies at the minor offset round(i * minor / major), halves
+// rounded up. Both end points are exact and a line covers the same pixels whichever way it
+// is drawn; the style pattern still starts at (x1, y1). Only the steps whose major
+// coordinate falls inside the drawable area are visited.
+void Surface::PatternLine(long long x1, long long y1, long long x2, long long y2,
+                          uint16_t pattern) {
+  const bool xMajor = std::llabs(x2 - x1) >= std::llabs(y2 - y1);
+  long long m1 = xMajor ? x1 : y1, n1 = xMajor ? y1 : x1;
+  long long m2 = xMajor ? x2 : y2, n2 = xMajor ? y2 : x2;
+  const bool reversed = m2 < m1;
+  if (reversed) std::swap(m1, m2), std::swap(n1, n2);
+  const long long major = m2 - m1, minor = std::llabs(n2 - n1);
+  const int ns = n2 < n1 ? -1 : 1;
+  // The major axis range that can be visible, in viewport coordinates.
+  const long long origin = xMajor ? viewport_.x1 : viewport_.y1;
+  const long long lo = (xMajor ? area_.x1 : area_.y1) - origin;
+  const long long hi = (xMajor ? area_.x2 : area_.y2) - origin;
+  const long long iLo = std::max(lo - m1, 0LL), iHi = std::min(hi - m1, major);
+  const uint8_t value = DrawValue();
+  for (long long i = iLo; i <= iHi; ++i) {
+    const long long step = reversed ? major - i : i;  // counted from (x1, y1)
+    if (!(pattern & (0x8000 >> (step & 15)))) continue;
+    const long long off = major == 0 ? 0 : (2 * i * minor + major) / (2 * major);
+    const long long m = m1 + i, n = n1 + ns * off;
+    const long long sx = viewport_.x1 + (xMajor ? m : n), sy = viewport_.y1 + (xMajor ? n : m);
+    if (sx < area_.x1 || sx > area_.x2 || sy < area_.y1 || sy > area_.y2) continue;
+    pixels_[sy * kWidth + sx] = value;
+  }
+}
+
+void Surface::ThinLine(int x1, int y1, int x2, int y2) { PatternLine(x1, y1, x2, y2, 0xFFFF); }
+
+// Thick lines are three parallel lines, side by side across the major axis.
+void Surface::StyledLine(int x1, int y1, int x2, int y2) {
+  const uint16_t pattern = kLinePatterns[lineStyle_];
+  if (thickness_ != 3) {
+    PatternLine(x1, y1, x2, y2, pattern);
+    return;
+  }
+  const bool xMajor = std::llabs(static_cast<long long>(x2) - x1) >=
+                      std::llabs(static_cast<long long>(y2) - y1);
+  for (int k = -1; k <= 1; ++k) {
+    const long long ox = xMajor ? 0 : k, oy = xMajor ? k : 0;
+    PatternLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, pattern);
+  }
+}
+
+void Surface::Line(int x1, int y1, int x2, int y2) { StyledLine(x1, y1, x2, y2); }
+
+void Surface::Rectangle(int x1, int y1, int x2, int y2) {
+  StyledLine(x1, y1, x2, y1);
+  StyledLine(x2, y1, x2, y2);
+  StyledLine(x2, y2, x1, y2);
+  StyledLine(x1, y2, x1, y1);
+}
+
+void Surface::MoveTo(int x, int y) {
+  posX_ = x;
+  posY_ = y;
+}
+
+void Surface::LineTo(int x, int y) {
+  StyledLine(posX_, posY_, x, y);
+  MoveTo(x, y);
+}
+
+void Surface::LineRel(int dx, int dy) { LineTo(posX_ + dx, posY_ + dy); }
+
+// ---- circles and arcs -----------------------------------------------------------------
+
+void Surface::Circle(int x, int y, int radius) {
+  if (radius < 0 || radius > kMaxRadius) return;
+  const long long r = radius;
+  if (Clip(x - r, y - r, x + r, y + r).Empty()) return;
+  const uint8_t v = DrawValue();
+  // Midpoint circle: one octant, mirrored eight ways.
+  long long px = 0, py = r, d = 1 - r;
+  while (px <= py) {
+    const int a = static_cast<int>(px), b = static_cast<int>(py);
+    Plot(x + a, y + b, v), Plot(x - a, y + b, v), Plot(x + a, y - b, v), Plot(x - a, y - b, v);
+    Plot(x + b, y + a, v), Plot(x - b, y + a, v), Plot(x + b, y - a, v), Plot(x - b, y - a, v);
+    if (d < 0) {
+      d += 2 * px + 3;
+    } else {
+      d += 2 * (px - py) + 5;
+      --py;
+    }
+    ++px;
+  }
+}
+
+void Surface::Ellipse(int x, int y, int startDeg, int endDeg, int rx, int ry) {
+  if (rx < 0 || ry < 0 || rx > kMaxRadius || ry > kMaxRadius) return;
+  if (Clip(x - static_cast<long long>(rx), y - static_cast<long long>(ry),
+           x + static_cast<long long>(rx), y + static_cast<long long>(ry))
+          .Empty()) {
+    return;
+  }
+  const int s = ((startDeg % 360) + 360) % 360;
+  const int e = ((endDeg % 360) + 360) % 360;
+  const bool full = static_cast<long long>(endDeg) - startDeg >= 360 ||
+                    (s == e && startDeg != endDeg);
+  const uint8_t v = DrawValue();
+  const double ax = rx > 0 ? rx : 1, ay = ry > 0 ? ry : 1;
+  // A point of the outline, offset (dx, dy) from the centre with dy upwards, is drawn when
+  // its angle on the ellipse lies on the arc.
+  auto point = [&](long long dx, long long dy) {
+    if (!full) {
+      double a = std::atan2(dy / ay, dx / ax) * (180.0 / M_PI);
+      if (a < 0) a += 360.0;
+      constexpr double eps = 1e-9;
+      const bool on = s <= e ? (a >= s - eps && a <= e + eps) : (a >= s - eps || a <= e + eps);
+      if (!on) return;
+    }
+    Plot(static_cast<int>(x + dx), static_cast<int>(y - dy), v);
+  };
+  auto four = [&](long long px, long long py) {
+    point(px, py), point(-px, py), point(px, -py), point(-px, -py);
+  };
+  if (ry == 0) {
+    for (long long px = 0; px <= rx; ++px) four(px, 0);
+    return;
+  }
+  // Midpoint ellipse, region 1 (slope above -1) then region 2.
+  const double a2 = double(rx) * rx, b2 = double(ry) * ry;
+  long long px = 0, py = ry;
+  double ddx = 0, ddy = 2 * a2 * py;
+  double d1 = b2 - a2 * ry + 0.25 * a2;
+  while (ddx < ddy) {
+    four(px, py);
+    ++px;
+    ddx += 2 * b2;
+    if (d1 < 0) {
+      d1 += ddx + b2;
+    } else {
+      --py;
+      ddy -= 2 * a2;
+      d1 += ddx - ddy + b2;
+    }
+  }
+  double d2 = b2 * (px + 0.5) * (px + 0.5) + a2 * (py - 1.0) * (py - 1.0) - a2 * b2;
+  while (py >= 0) {
+    four(px, py);
+    --py;
+    ddy -= 2 * a2;
+    if (d2 > 0) {
+      d2 += a2 - ddy;
+    } else {
+      ++px;
+      ddx += 2 * b2;
+      d2 += ddx - ddy + a2;
+    }
+  }
+}
+
+// ---- fill -----------------------------------------------------------------------------
+
+// Scanline fill with an explicit stack. Reached pixels carry kFillMark until the end, so
+// the fill spreads over every pixel that is not the border colour, whatever its colour,
+// and never visits a pixel twice.
+void Surface::FloodFill(int x, int y, int border) {
+  const Box seed = Clip(x, y, x, y);
+  if (seed.Empty()) return;
+  const uint8_t borderColour = static_cast<uint8_t>(border & 0x0F);
+  uint8_t* px = pixels_.data();
+  auto blocked = [&](int sx, int sy) {
+    const uint8_t p = px[sy * kWidth + sx];
+    return (p & 0x0F) == borderColour || (p & kFillMark);
+  };
+  if (blocked(seed.x1, seed.y1)) return;
+  const uint8_t value =
+      static_cast<uint8_t>((fillPattern_ == 0 ? ColourValue(background_) : ColourValue(fillColor_)) |
+                           kFillMark);
+  Box touched{seed.x1, seed.y1, seed.x1, seed.y1};
+  struct Seed {
+    int x, y;
+  };
+  std::vector<Seed> stack;
+  stack.reserve(256);
+  stack.push_back({seed.x1, seed.y1});
+  while (!stack.empty()) {
+    const Seed s = stack.back();
+    stack.pop_back();
+    if (blocked(s.x, s.y)) continue;
+    int l = s.x, r = s.x;
+    while (l > area_.x1 && !blocked(l - 1, s.y)) --l;
+    while (r < area_.x2 && !blocked(r + 1, s.y)) ++r;
+    std::fill(px + s.y * kWidth + l, px + s.y * kWidth + r + 1, value);
+    touched.x1 = std::min(touched.x1, l), touched.x2 = std::max(touched.x2, r);
+    touched.y1 = std::min(touched.y1, s.y), touched.y2 = std::max(touched.y2, s.y);
+    for (int ny : {s.y - 1, s.y + 1}) {
+      if (ny < area_.y1 || ny > area_.y2) continue;
+      bool inRun = false;
+      for (int cx = l; cx <= r; ++cx) {
+        const bool open = !blocked(cx, ny);
+        if (open && !inRun) stack.push_back({cx, ny});
+        inRun = open;
+      }
+    }
+  }
+  for (int sy = touched.y1; sy <= touched.y2; ++sy) {
+    for (int sx = touched.x1; sx <= touched.x2; ++sx) px[sy * kWidth + sx] &= ~kFillMark;
+  }
+}
+
+// ---- pixels ---------------------------------------------------------------------------
+
+void Surface::PutPixel(int x, int y, int c) { Plot(x, y, ColourValue(c)); }
+
+int Surface::GetPixel(int x, int y) const {
+  const long long sx = viewport_.x1 + static_cast<long long>(x);
+  const long long sy = viewport_.y1 + static_cast<long long>(y);
+  if (sx < 0 || sx >= kWidth || sy < 0 || sy >= kHeight) return 0;
+  return pixels_[sy * kWidth + sx] & 0x0F;
+}
+
+// ---- text -----------------------------------------------------------------------------
+
+void Surface::SetTextStyle(int font, int direction, int size) {
+  font_ = (font == 1 || font == 2) ? font : 0;
+  direction_ = direction == 1 ? 1 : 0;
+  charSize_ = std::clamp(size, 1, 40);
+}
+
+void Surface::SetTextJustify(int horizontal, int vertical) {
+  justifyH_ = std::clamp(horizontal, 0, 2);
+  justifyV_ = std::clamp(vertical, 0, 2);
+}
+
+int Surface::TextWidth(std::string_view cp437) const {
+  return MeasureText(font_, charSize_, cp437).width;
+}
+
+int Surface::TextHeight(std::string_view cp437) const {
+  return MeasureText(font_, charSize_, cp437).height;
+}
+
+namespace {
+
+// Where the text's own coordinates (x along the reading direction, y down across it, the
+// box's top-left at (0,0)) land in the viewport, given the justification at (x, y).
+struct TextPlacement {
+  int x = 0, y = 0, ox = 0, oy = 0;
+  bool up = false;
+  void Map(int lx, int ly, int& vx, int& vy) const {
+    lx += ox, ly += oy;
+    if (up) {
+      vx = x + ly, vy = y - lx;
+    } else {
+      vx = x + lx, vy = y + ly;
+    }
+  }
+};
+
+TextPlacement Place(int x, int y, int width, int height, int h, int v, int direction) {
+  TextPlacement p;
+  p.x = x, p.y = y, p.up = direction == 1;
+  p.ox = h == 0 ? 0 : h == 1 ? -(width / 2) : -(width - 1);
+  p.oy = v == 2 ? 0 : v == 1 ? -(height / 2) : -(height - 1);
+  return p;
+}
+
+}  // namespace
+
+void Surface::DrawBitmapText(int x, int y, std::string_view text) {
+  const int n = charSize_;
+  const TextMetrics m = MeasureText(0, n, text);
+  const TextPlacement place = Place(x, y, m.width, m.height, justifyH_, justifyV_, direction_);
+  const uint8_t v = DrawValue();
+  for (size_t k = 0; k < text.size(); ++k) {
+    const uint8_t* glyph = kGlyphs8x8[static_cast<uint8_t>(text[k])];
+    for (int row = 0; row < 8; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        if (!(glyph[row] & (0x80 >> col))) continue;
+        for (int j = 0; j < n; ++j) {
+          for (int i = 0; i < n; ++i) {
+            int vx, vy;
+            place.Map(static_cast<int>(k) * 8 * n + col * n + i, row * n + j, vx, vy);
+            Plot(vx, vy, v);
+          }
+        }
+      }
+    }
+  }
+}
+
+void Surface::DrawStrokedText(int x, int y, std::string_view text) {
+  const StrokeFont& font = StrokeFontFor(font_);
+  const double scale = StrokeScale(font_, charSize_);
+  const TextMetrics m = MeasureText(font_, charSize_, text);
+  const TextPlacement place = Place(x, y, m.width, m.height, justifyH_, justifyV_, direction_);
+  double pen = 0;
+  for (char c : text) {
+    const StrokeGlyph& g = font.glyphs[static_cast<uint8_t>(c)];
+    bool down = false;
+    int lastX = 0, lastY = 0;
+    for (int k = 0; k < g.count; ++k) {
+      const StrokeVertex& sv = font.vertices[g.first + k];
+      if (sv.x == kPenUp) {
+        down = false;
+        continue;
+      }
+      const int lx = static_cast<int>(std::lround(pen + (sv.x - g.left) * scale));
+      const int ly = static_cast<int>(std::lround((sv.y - kStrokeCapTop) * scale));
+      int vx, vy;
+      place.Map(lx, ly, vx, vy);
+      if (down) ThinLine(lastX, lastY, vx, vy);
+      lastX = vx, lastY = vy, down = true;
+    }
+    pen += (g.right - g.left) * scale;
+  }
+}
+
+void Surface::OutTextXY(int x, int y, std::string_view cp437) {
+  if (font_ == 0) {
+    DrawBitmapText(x, y, cp437);
+  } else {
+    DrawStrokedText(x, y, cp437);
+  }
+}
+
 }  // namespace chorvox

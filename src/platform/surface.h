@@ -84,8 +84,22 @@ class Surface {
 
  private:
   // The implementation's private helpers and state live here.
+  struct Box {
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // screen pixels, inclusive; empty when x2 < x1
+    bool Empty() const { return x2 < x1 || y2 < y1; }
+  };
+  // The one clipping routine: a viewport-relative box cut to the drawable area (the
+  // viewport with clipping on, the whole screen otherwise), in screen coordinates.
+  Box Clip(long long x1, long long y1, long long x2, long long y2) const;
   void Plot(int x, int y, uint8_t value);  // viewport-relative, clipped
   void ThinLine(int x1, int y1, int x2, int y2);
+  void PatternLine(long long x1, long long y1, long long x2, long long y2, uint16_t pattern);
+  void StyledLine(int x1, int y1, int x2, int y2);
+  void FillBox(const Box& box, uint8_t value);
+  void ResetState();
+  uint8_t DrawValue() const;
+  void DrawBitmapText(int x, int y, std::string_view cp437);
+  void DrawStrokedText(int x, int y, std::string_view cp437);
 
   std::array<uint8_t, kWidth * kHeight> pixels_{};
   bool open_ = false;
@@ -102,6 +116,7 @@ class Surface {
   int charSize_ = 1;
   int justifyH_ = 0;
   int justifyV_ = 2;
+  Box area_{0, 0, kWidth - 1, kHeight - 1};  // the drawable area, screen coordinates
 };
 
 }  // namespace chorvox
