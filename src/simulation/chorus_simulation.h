@@ -2,12 +2,23 @@
 // The real-time chorusing simulation.
 #include "model/oscillator.h"
 #include "platform/platform.h"
+#include "simulation/sim_engine.h"
 
 namespace chorvox {
 
 // mode 1 "Simulation", 2 "Simulation + PCM", 3 "Sim + PRC + Poincaré". Runs until Esc;
 // graphics stay open and the speaker is silent on return.
 void RunChorusSimulation(Platform& p, OscillatorPair pair, int mode);
+
+// Runs steps in real time, handling "S" and "P" itself; returns the key that ended it: Esc,
+// Space, '1', '2' or 'R'. Resets the live trace on entry.
+int RunSteps(Platform& p, SimAnimals& animals, SimSwitches& switches, SimulationMode mode,
+             double stepMs, SimLayout& layout, LiveTrace& trace);
+
+// The speaker pattern of one step of a call, then a 10 ms delay.
+void CallSound(Platform& p, int phase);
+// Silences the speaker and waits for "P" (or Esc, which only ends the pause).
+void PauseSimulation(Platform& p, bool couplingOn);
 
 }  // namespace chorvox
 
@@ -21,6 +32,9 @@ struct SimulationRenderOptions {
   long simSteps = 0;
   std::vector<long> couplingOnAt, couplingOffAt;
 };
+// The simulation screen after simSteps steps without real time or sound, with the coupling
+// switched before the given steps as the Space key does. Throws cli::UsageError for a switch
+// step outside 0..simSteps or a step named both on and off.
 void RenderSimulationScreen(Platform& p, const OscillatorPair& pair,
                             const SimulationRenderOptions& options);
 
