@@ -1,5 +1,7 @@
 #pragma once
 // The PRC plot and the Poincaré map plot with its cobweb, each in one panel.
+#include <string>
+
 #include "coupling/coupling_map_plot.h"
 #include "prc/poincare.h"
 
@@ -10,6 +12,8 @@ struct PlotFrameBox {
 };
 
 PlotFrameBox PlotFrame(ScreenRect rect);
+// "PRC (Tier 7 (80 dB))" for an animal with number 7 and intensity 80.
+std::string PrcTitleText(const AnimalRecord& animal);
 void DrawPrcPlot(Platform& p, Oscillator osc, int oscillator, ScreenRect rect);
 void DrawPoincarePanel(Platform& p, OscillatorPair pair, int oscillator, ScreenRect rect);
 void DrawPoincarePlot(Platform& p, const PoincareMap& map, int colour, int cycleSteps,
