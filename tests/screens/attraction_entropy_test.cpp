@@ -133,7 +133,7 @@ TEST_F(AttractionEntropyTest, EntropyWithFewerThanThreeStepsStaysOnTheBaseLine) 
     p_.gfx.ClearDevice();
     EntropyTable e{};
     for (int n = 1; n <= 50; ++n) e[n] = std::log(2.0);
-    PlotEntropy(p_, UnshiftedPair(steps, 200), 2, 3, e);
+    PlotEntropy(p_, UnshiftedPair(200, steps), 2, 3, e);
     const int x0 = 470, y0 = 265;
     EXPECT_TRUE(Ink(x0 + 29, y0 + 58, x0 + 140, y0 + 141).Empty());
     EXPECT_EQ(Pixel(x0 + 29, y0 + 142), 11);
