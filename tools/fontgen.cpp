@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
   const auto vga16 = Cp437Glyphs(font16, font8, "Uni2-VGA16");
   const auto vga8 = Cp437Glyphs(font8, font16, "Uni2-VGA8");
   const auto regular =
-      StrokedCp437(ReadJhf(hersheyDir + "/rowmand.jhf"), ReadJhf(hersheyDir + "/greekc.jhf"));
+      StrokedCp437(ReadJhf(hersheyDir + "/futural.jhf"), ReadJhf(hersheyDir + "/greeks.jhf"));
   const auto small =
       StrokedCp437(ReadJhf(hersheyDir + "/rowmans.jhf"), ReadJhf(hersheyDir + "/greeks.jhf"));
 

@@ -28,13 +28,14 @@ TextMetrics MeasureText(int font, int size, std::string_view cp437) {
     return {static_cast<int>(cp437.size()) * 8 * n, 8 * n};
   }
   const StrokeFont& f = StrokeFontFor(font);
-  long advance = 0;
-  for (char c : cp437) {
-    const StrokeGlyph& g = f.glyphs[static_cast<uint8_t>(c)];
-    advance += g.right - g.left;
-  }
-  return {static_cast<int>(std::lround(advance * StrokeScale(font, size))),
-          StrokeCapRows(font, size)};
+  const double scale = StrokeScale(font, size);
+  int width = 0;
+  for (char c : cp437) width += StrokeAdvance(f.glyphs[static_cast<uint8_t>(c)], scale);
+  return {width, StrokeCapRows(font, size)};
+}
+
+int StrokeAdvance(const StrokeGlyph& g, double scale) {
+  return static_cast<int>(std::lround((g.right - g.left) * scale));
 }
 
 }  // namespace chorvox

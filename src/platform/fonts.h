@@ -43,6 +43,9 @@ double StrokeScale(int font, int size);
 // Rows a capital letter covers in a stroked font at a size.
 int StrokeCapRows(int font, int size);
 const StrokeFont& StrokeFontFor(int font);
+// A glyph's advance in whole pixels: every glyph starts on a pixel, so it looks the same
+// wherever it stands.
+int StrokeAdvance(const StrokeGlyph& g, double scale);
 TextMetrics MeasureText(int font, int size, std::string_view cp437);
 
 }  // namespace chorvox

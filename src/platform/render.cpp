@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -44,24 +45,48 @@ void RepeatRow(uint8_t* row, size_t rowBytes, int scale) {
 
 const Rgb& PaletteColor(int index) { return kPalette[index & 0x0F]; }
 
+// One pixel row of the text page: per cell, the glyph row's bits in its two colours.
+template <int kScale>
+void TextRow(const uint8_t* cells, int line, bool blinkOn, const uint8_t (*runs)[48], uint8_t* dst) {
+  for (int col = 0; col < TextPage::kColumns; ++col) {
+    const uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
+    const int bg = (attr >> 4) & 0x07;
+    const int fg = (attr & 0x80) && !blinkOn ? bg : attr & 0x0F;
+    const unsigned bits = kGlyphs8x16[ch][line];
+    for (int b = 0; b < 8; ++b) {
+      std::memcpy(dst, runs[(bits & (0x80u >> b)) ? fg : bg], 3 * kScale);
+      dst += 3 * kScale;
+    }
+  }
+}
+
 void RenderTextPage(const TextPage& page, int scale, bool blinkOn, RgbImage& out) {
-  if (scale < 1) scale = 1;
-  constexpr int kCellW = 8, kCellH = 16;
-  Resize(out, TextPage::kColumns * kCellW * scale, TextPage::kRows * kCellH * scale);
+  scale = std::clamp(scale, 1, 16);
+  constexpr int kCellH = 16;
+  Resize(out, TextPage::kColumns * 8 * scale, TextPage::kRows * kCellH * scale);
   const size_t rowBytes = static_cast<size_t>(out.width) * 3;
-  const uint8_t* cells = page.Page().data();
+  uint8_t runs[16][48] = {};
+  for (int c = 0; c < 16; ++c) PutRgb(runs[c], kPalette[c], scale);
   uint8_t* dst = out.rgb.data();
   for (int row = 0; row < TextPage::kRows; ++row) {
-    const uint8_t* rowCells = cells + row * TextPage::kColumns * 2;
+    const uint8_t* cells = page.Page().data() + row * TextPage::kColumns * 2;
     for (int line = 0; line < kCellH; ++line) {
-      uint8_t* p = dst;
-      for (int col = 0; col < TextPage::kColumns; ++col) {
-        const uint8_t ch = rowCells[col * 2], attr = rowCells[col * 2 + 1];
-        const Rgb& bg = kPalette[(attr >> 4) & 0x07];
-        const bool hidden = (attr & 0x80) && !blinkOn;
-        const Rgb& fg = hidden ? bg : kPalette[attr & 0x0F];
-        const uint8_t bits = kGlyphs8x16[ch][line];
-        for (int b = 0; b < kCellW; ++b) p = PutRgb(p, (bits & (0x80 >> b)) ? fg : bg, scale);
+      switch (scale) {
+        case 1: TextRow<1>(cells, line, blinkOn, runs, dst); break;
+        case 2: TextRow<2>(cells, line, blinkOn, runs, dst); break;
+        case 3: TextRow<3>(cells, line, blinkOn, runs, dst); break;
+        case 4: TextRow<4>(cells, line, blinkOn, runs, dst); break;
+        default: {
+          uint8_t* p = dst;
+          for (int col = 0; col < TextPage::kColumns; ++col) {
+            const uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
+            const int bg = (attr >> 4) & 0x07;
+            const int fg = (attr & 0x80) && !blinkOn ? bg : attr & 0x0F;
+            for (int b = 0; b < 8; ++b) {
+              p = PutRgb(p, kPalette[(kGlyphs8x16[ch][line] & (0x80 >> b)) ? fg : bg], scale);
+            }
+          }
+        }
       }
       RepeatRow(dst, rowBytes, scale);
       dst += rowBytes * scale;
@@ -69,25 +94,41 @@ void RenderTextPage(const TextPage& page, int scale, bool blinkOn, RgbImage& out
   }
 }
 
+// One row of indices into RGB at `scale` pixels each; runs[v] holds the scaled pixel.
+template <int kScale>
+void ExpandRow(const uint8_t* src, int count, const uint8_t (*runs)[48], uint8_t* dst) {
+  for (int x = 0; x < count; ++x) {
+    std::memcpy(dst, runs[src[x]], 3 * kScale);
+    dst += 3 * kScale;
+  }
+}
+
 // A pixel drawn in a colour above 15 blinks: its colour in the on phase, the inverse colour
 // (15 - c) in the other.
 void RenderSurface(const Surface& surface, int scale, bool blinkOn, RgbImage& out) {
-  if (scale < 1) scale = 1;
+  scale = std::clamp(scale, 1, 16);
   Resize(out, Surface::kWidth * scale, Surface::kHeight * scale);
   const size_t rowBytes = static_cast<size_t>(out.width) * 3;
-  Rgb lookup[256];
+  uint8_t runs[256][48] = {};
   for (int v = 0; v < 256; ++v) {
     const int c = v & 0x0F;
-    lookup[v] = kPalette[(v & Surface::kBlinkBit) && !blinkOn ? 15 - c : c];
+    PutRgb(runs[v], kPalette[(v & Surface::kBlinkBit) && !blinkOn ? 15 - c : c], scale);
   }
   const uint8_t* src = surface.Pixels().data();
   uint8_t* dst = out.rgb.data();
   for (int y = 0; y < Surface::kHeight; ++y) {
-    uint8_t* p = dst;
-    if (scale == 1) {
-      for (int x = 0; x < Surface::kWidth; ++x) p = PutRgb(p, lookup[src[x]], 1);
-    } else {
-      for (int x = 0; x < Surface::kWidth; ++x) p = PutRgb(p, lookup[src[x]], scale);
+    switch (scale) {
+      case 1: ExpandRow<1>(src, Surface::kWidth, runs, dst); break;
+      case 2: ExpandRow<2>(src, Surface::kWidth, runs, dst); break;
+      case 3: ExpandRow<3>(src, Surface::kWidth, runs, dst); break;
+      case 4: ExpandRow<4>(src, Surface::kWidth, runs, dst); break;
+      default: {
+        uint8_t* p = dst;
+        for (int x = 0; x < Surface::kWidth; ++x) {
+          const int c = src[x] & 0x0F;
+          p = PutRgb(p, kPalette[(src[x] & Surface::kBlinkBit) && !blinkOn ? 15 - c : c], scale);
+        }
+      }
     }
     RepeatRow(dst, rowBytes, scale);
     src += Surface::kWidth;

@@ -385,7 +385,10 @@ struct TextPlacement {
 TextPlacement Place(int x, int y, int width, int height, int h, int v, int direction) {
   TextPlacement p;
   p.x = x, p.y = y, p.up = direction == 1;
-  p.ox = h == 0 ? 0 : h == 1 ? -(width / 2) : -(width - 1);
+  // Centred text covers the same pixels either way: from centre - width / 2 in screen
+  // terms, which for upward text is the end of the text.
+  const int centre = p.up ? -((width - 1) / 2) : -(width / 2);
+  p.ox = h == 0 ? 0 : h == 1 ? centre : -(width - 1);
   p.oy = v == 2 ? 0 : v == 1 ? -(height / 2) : -(height - 1);
   return p;
 }
@@ -419,7 +422,7 @@ void Surface::DrawStrokedText(int x, int y, std::string_view text) {
   const double scale = StrokeScale(font_, charSize_);
   const TextMetrics m = MeasureText(font_, charSize_, text);
   const TextPlacement place = Place(x, y, m.width, m.height, justifyH_, justifyV_, direction_);
-  double pen = 0;
+  int pen = 0;
   for (char c : text) {
     const StrokeGlyph& g = font.glyphs[static_cast<uint8_t>(c)];
     bool down = false;
@@ -437,7 +440,7 @@ void Surface::DrawStrokedText(int x, int y, std::string_view text) {
       if (down) ThinLine(lastX, lastY, vx, vy);
       lastX = vx, lastY = vy, down = true;
     }
-    pen += (g.right - g.left) * scale;
+    pen += StrokeAdvance(g, scale);
   }
 }
 
