@@ -12,8 +12,8 @@ using ResponseRule = std::function<uint16_t(int step)>;
 
 inline Oscillator MakeOscillator(int cycleSteps, uint16_t cycleLengthMs, const ResponseRule& rule) {
   Oscillator o;
-  o.animal.number = "1";
-  o.animal.intensity = "60";
+  o.animal.number.assign(1, '1');
+  o.animal.intensity.assign(2, '6');
   o.animal.cycleLength = cycleLengthMs;
   o.cycleSteps = static_cast<int16_t>(cycleSteps);
   for (int s = 0; s < kMaxPhaseSteps; ++s) o.response[static_cast<size_t>(s)] = rule(s);
@@ -32,7 +32,7 @@ inline OscillatorPair MakePairOf(const Oscillator& a, const Oscillator& b) {
   OscillatorPair pair;
   pair[1] = a;
   pair[2] = b;
-  pair[2].animal.number = "2";
+  pair[2].animal.number.assign(1, '2');
   return pair;
 }
 
