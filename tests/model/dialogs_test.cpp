@@ -1,7 +1,10 @@
 // The selection dialogs, alone on the headless device and inside whole-program runs.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "model/animal_file.h"
@@ -252,6 +255,86 @@ TEST(BifurcationDialogRun, RefusedRangeEntriesThenAnotherChoice) {
   EXPECT_EQ(Text(p, 14, 65, kSummaryA), Summary('A', t[1]));
   EXPECT_EQ(Text(p, 14, 65, kSummaryB), Summary('B', t[2]));
   EXPECT_EQ(Text(p, 31, 50, 14), "   Don't change     ");
+}
+
+}  // namespace
+}  // namespace chorvox
+
+namespace chorvox {
+namespace {
+
+void WriteAnimals(const std::vector<uint16_t>& cycleLengths) {
+  std::ofstream out("TIERE.DAT", std::ios::binary | std::ios::trunc);
+  int n = 0;
+  for (const uint16_t length : cycleLengths) {
+    AnimalRecord a = Animal(length, 0.5, {0.05, 0.2, 0, 0}, {-0.3, 0.2, 0, 0});
+    a.number = std::to_string(++n);
+    uint8_t bytes[kAnimalRecordBytes];
+    EncodeAnimalRecord(a, bytes);
+    out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+}
+
+TEST(ChorusDialogRun, UnusablePairIsRefusedAndBChosenAgain) {
+  testing::ScratchDir dir(false);
+  WriteAnimals({4000, 9, 0});  // 9 ms gets no step against 4000 ms; 0 ms is unusable
+  // A = record 1; B = record 2 is refused; B's menu again: record 3 beeps in the table,
+  // record 1 is taken. Then New oscillators again, stopping at A's menu.
+  const testing::ProgramRun run =
+      testing::RunKeys("C N N Enter N Down Enter N Down Down Enter Up Up Enter N");
+  ASSERT_TRUE(run.scriptEnded);
+  EXPECT_EQ(Beeps(*run.device), 2);
+  const Platform& p = *run.platform;
+  EXPECT_EQ(Text(p, 14, 65, kSummaryA), "System A: Nr   1;  72 dB; 4000 ms; Discontin: 0.5000");
+  EXPECT_EQ(Text(p, 14, 65, kSummaryB), "System B: Nr   1;  72 dB; 4000 ms; Discontin: 0.5000");
+}
+
+TEST(ChorusDialogRun, RefusedBStopsAtItsMenuAgain) {
+  testing::ScratchDir dir(false);
+  WriteAnimals({4000, 9});
+  const testing::ProgramRun run = testing::RunKeys("C N N Enter N Down Enter");
+  ASSERT_TRUE(run.scriptEnded);
+  EXPECT_EQ(Beeps(*run.device), 1);
+  const Platform& p = *run.platform;
+  EXPECT_EQ(Text(p, 14, 65, kSummaryB), "System B: Nr    ;     dB;    0 ms; Discontin: 0.0000");
+  EXPECT_EQ(Text(p, 31, 49, 10), "    OSCILLATOR B   ");
+}
+
+TEST(ChorusDialogRun, EmptyAnimalFileRunsNoAnalysis) {
+  testing::ScratchDir dir(false);
+  WriteAnimals({});
+  // P (Phase-Coupling-Map) asks for oscillators; the table says the file is empty; a key
+  // ends the dialog without oscillators, so the next P asks again.
+  {
+    const testing::ProgramRun run = testing::RunKeys("C P N");
+    ASSERT_TRUE(run.scriptEnded);
+    std::string table;
+    for (int row = 7; row <= 21; ++row) table += Text(*run.platform, 15, 65, row);
+    EXPECT_NE(table.find("No animals in TIERE.DAT"), std::string::npos);
+  }
+  const testing::ProgramRun run = testing::RunKeys("C P N x P");
+  ASSERT_TRUE(run.scriptEnded);
+  EXPECT_FALSE(run.platform->gfx.IsOpen());
+  EXPECT_EQ(Text(*run.platform, 14, 65, kSummaryA),
+            "System A: Nr    ;     dB;    0 ms; Discontin: 0.0000");
+  EXPECT_EQ(Text(*run.platform, 31, 49, 10), "    OSCILLATOR A   ");
+}
+
+TEST(BifurcationDialogRun, EmptyAnimalFileRunsNoSweep) {
+  testing::ScratchDir dir(false);
+  WriteAnimals({});
+  const testing::ProgramRun run = testing::RunKeys("B P x");
+  ASSERT_TRUE(run.scriptEnded);
+  EXPECT_FALSE(run.platform->gfx.IsOpen());
+  // Back in the Bifurcation menu with the screen as it was.
+  EXPECT_EQ(Text(*run.platform, 35, 53, 12), "   BIFURCATION     ");
+}
+
+TEST(ChorusDialogRun, MissingAnimalFileEndsTheProgramWithTheErrorNumber) {
+  testing::ScratchDir dir(false);
+  const testing::ProgramRun run = testing::RunKeys("C P N");
+  EXPECT_FALSE(run.scriptEnded);
+  EXPECT_EQ(run.exitCode, ENOENT);
 }
 
 }  // namespace
