@@ -1,7 +1,9 @@
 // The whole program on the headless device: desktop, menu loops and the ways out.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/cp437.h"
 #include "shell/desktop.h"
@@ -26,6 +28,27 @@ std::string Visible(const ProgramRun& run) {
       const uint8_t a = Screen(run).AttrAt(col, row);
       out.push_back(static_cast<char>(c));
       out.push_back(static_cast<char>(c == ' ' ? a & 0xF0 : a));
+    }
+  }
+  return out;
+}
+
+// The first few cells in which two screens differ, for failure messages ("" when equal).
+std::string Differences(const ProgramRun& a, const ProgramRun& b) {
+  std::string out;
+  int shown = 0;
+  for (int row = 1; row <= 25 && shown < 8; ++row) {
+    for (int col = 1; col <= 80 && shown < 8; ++col) {
+      const TextPage& x = Screen(a);
+      const TextPage& y = Screen(b);
+      if (x.CharAt(col, row) != y.CharAt(col, row) || x.AttrAt(col, row) != y.AttrAt(col, row)) {
+        char cell[80];
+        std::snprintf(cell, sizeof cell, "(%d,%d): %d/%02X vs %d/%02X  ", col, row,
+                      x.CharAt(col, row), x.AttrAt(col, row), y.CharAt(col, row),
+                      y.AttrAt(col, row));
+        out += cell;
+        ++shown;
+      }
     }
   }
   return out;
@@ -61,7 +84,7 @@ TEST(Program, EscInTheMainMenuChangesNothing) {
   const ProgramRun fresh = RunKeys("");
   const ProgramRun esc = RunKeys("Esc 1 Esc");
   ASSERT_TRUE(esc.scriptEnded);
-  EXPECT_EQ(Screen(esc).Page(), Screen(fresh).Page());
+  EXPECT_EQ(Differences(esc, fresh), "");
 }
 
 TEST(Program, SubMenusOpenOverTheUnfocusedMainMenuAndLeaveWithEsc) {
@@ -97,7 +120,7 @@ TEST(Program, DigitTwoMovesUpLikeUp) {
   ScratchDir dir;
   const ProgramRun up = RunKeys("C Up");
   const ProgramRun two = RunKeys("C 2");
-  EXPECT_EQ(Screen(two).Page(), Screen(up).Page());
+  EXPECT_EQ(Differences(two, up), "");
   EXPECT_EQ(Text(two, 13, 25, 22), "Select new oscillators");
   EXPECT_EQ(Screen(two).AttrAt(36, 14), Attr(12, 0));  // 'N' of the sixth entry highlighted
 }
@@ -107,11 +130,11 @@ TEST(Program, ExtendedKeysDoNotPassForHotKeys) {
   const ProgramRun fresh = RunKeys("");
   const ProgramRun pgDn = RunKeys("PgDn");  // scan code 81 is 'Q'
   EXPECT_TRUE(pgDn.scriptEnded);
-  EXPECT_EQ(Screen(pgDn).Page(), Screen(fresh).Page());
+  EXPECT_EQ(Differences(pgDn, fresh), "");
   const ProgramRun chorusing = RunKeys("C");
   const ProgramRun end = RunKeys("C End Insert Delete");  // 'O', 'R', 'S'
   EXPECT_TRUE(end.scriptEnded);
-  EXPECT_EQ(Screen(end).Page(), Screen(chorusing).Page());
+  EXPECT_EQ(Differences(end, chorusing), "");
 }
 
 TEST(Program, QuitLeavesABlackScreen) {
@@ -158,10 +181,56 @@ TEST(Program, F1OpensTheSelectedEntrysHelpInItsWindowAndEscReturns) {
 
   const ProgramRun back = RunKeys("F1 Esc");
   ASSERT_TRUE(back.scriptEnded);
-  EXPECT_EQ(Screen(back).Page(), Screen(fresh).Page());
+  EXPECT_EQ(Differences(back, fresh), "");
   // F1 chooses nothing: the menu goes on with the same selection.
   const ProgramRun quit = RunKeys("Up F1 Esc Enter");
   EXPECT_EQ(quit.exitCode, 0);
+}
+
+TEST(Program, AnalysisRunsAfterTheDialogAndReturnsToTheSameScreen) {
+  ScratchDir dir;
+  const ProgramRun chorusing = RunKeys("C");
+  // Phase-Coupling-Map: the dialog picks the first animal for A and for B, then the screen.
+  const ProgramRun open = RunKeys("C P N Enter N Enter");
+  ASSERT_TRUE(open.scriptEnded);
+  EXPECT_TRUE(open.platform->gfx.IsOpen());
+  EXPECT_EQ(std::filesystem::file_size("SCHIRM.TMP"), 4096u);
+
+  const ProgramRun back = RunKeys("C P N Enter N Enter Esc");
+  ASSERT_TRUE(back.scriptEnded);
+  EXPECT_FALSE(back.platform->gfx.IsOpen());
+  EXPECT_EQ(Differences(back, chorusing), "");
+
+  // A second analysis goes straight to its screen with the same oscillators.
+  const ProgramRun again = RunKeys("C P N Enter N Enter Esc P");
+  EXPECT_TRUE(again.platform->gfx.IsOpen());
+  const ProgramRun quit = RunKeys("C P N Enter N Enter Esc P Esc Esc Q");
+  EXPECT_EQ(quit.exitCode, 0);
+}
+
+TEST(Program, BifurcationAsksForAnimalsAndRangeThenSweeps) {
+  ScratchDir dir;
+  const ProgramRun bifurcation = RunKeys("B");
+  // A straight from the animal table, B by its menu, then the three range fields.
+  const std::string dialog = "B P Enter N Enter Enter Enter Enter";
+  const ProgramRun sweep = RunKeys(dialog);
+  EXPECT_TRUE(sweep.platform->gfx.IsOpen());
+  const ProgramRun back = RunKeys(dialog + " Esc");  // Esc stops the sweep
+  ASSERT_TRUE(back.scriptEnded);
+  EXPECT_FALSE(back.platform->gfx.IsOpen());
+  EXPECT_EQ(Differences(back, bifurcation), "");
+}
+
+TEST(Program, NoAnalysisRunsWithoutAnimals) {
+  ScratchDir dir(false);
+  std::ofstream("TIERE.DAT").close();  // an animal file without a single animal
+  const ProgramRun chorusing = RunKeys("C");
+  // A's menu: New animal; the table reports no animals and waits for a key.
+  const ProgramRun run = RunKeys("C P N x");
+  ASSERT_TRUE(run.scriptEnded);
+  EXPECT_FALSE(run.platform->gfx.IsOpen());
+  EXPECT_EQ(Differences(run, chorusing), "");
+  EXPECT_EQ(RunKeys("C P N x Esc Q").exitCode, 0);
 }
 
 }  // namespace
