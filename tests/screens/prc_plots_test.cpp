@@ -135,5 +135,45 @@ TEST_F(PrcPlotsTest, CobwebStairGoesUpThenAcross) {
   EXPECT_EQ(CountColour(0, 0, 639, 479, 10), 61 + 60);
 }
 
+// A's calls answered so that every start phase lands on step 50 or 150 and the two swap:
+// R_A[s] = s, R_B[t] = 150 below 100 and 50 from there.
+OscillatorPair TwoCyclePair() {
+  OscillatorPair pair = UnshiftedPair(200, 200);
+  for (int s = 0; s < 200; ++s) {
+    pair[1].response[s] = static_cast<uint16_t>(s);
+    pair[2].response[s] = s < 100 ? 150 : 50;
+  }
+  return pair;
+}
+
+TEST_F(PrcPlotsTest, TwoCycleGivesAClosedRectangleAcrossTheDiagonal) {
+  DrawPoincarePanel(p_, TwoCyclePair(), 1, kPoincarePanel);
+  // Steps 50 and 150 at 33 + nearest(s * 134 / 201) = 66 and 133; rows 134 and 67.
+  const int x0 = 80, y0 = 240;
+  for (int i = 67; i <= 134; ++i) {
+    EXPECT_EQ(Pixel(x0 + 66, y0 + i), 10) << i;
+    EXPECT_EQ(Pixel(x0 + 133, y0 + i), 10) << i;
+  }
+  for (int i = 66; i <= 133; ++i) {
+    EXPECT_EQ(Pixel(x0 + i, y0 + 67), 10) << i;
+    EXPECT_EQ(Pixel(x0 + i, y0 + 134), 10) << i;
+  }
+  EXPECT_EQ(CountColour(x0, y0, x0 + 200, y0 + 200, 10), 2 * 68 + 2 * 66);
+  EXPECT_EQ(InkOutside(80, 240, 280, 440), 0);
+}
+
+TEST_F(PrcPlotsTest, FixedPointGetsNoStair) {
+  OscillatorPair pair = UnshiftedPair(200, 200);
+  for (int s = 0; s < 200; ++s) {
+    pair[1].response[s] = 20;
+    pair[2].response[s] = 90;  // every phase goes to 90, and 90 stays there
+  }
+  DrawPoincarePanel(p_, pair, 1, kPoincarePanel);
+  EXPECT_EQ(CountColour(0, 0, 639, 479, 10), 0);
+  // The map: a level row at 167 - nearest(90 * 134 / 201) = 107, drawn in yellow.
+  EXPECT_EQ(Pixel(80 + 100, 240 + 107), 14);
+  EXPECT_EQ(Pixel(80 + 166, 240 + 107), 14);
+}
+
 }  // namespace
 }  // namespace chorvox::testing

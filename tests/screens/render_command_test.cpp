@@ -1,0 +1,73 @@
+// `chorvox render` as users call it: argument checks, exit codes and the image it writes.
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "screen_fixture.h"
+#include "support/program_run.h"
+
+namespace chorvox::testing {
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string err;
+};
+
+// Runs the binary in the current directory with `args`; stderr is kept.
+Outcome Render(const std::string& args) {
+  const std::string command = std::string(CHORVOX_BINARY) + " render " + args + " 2> err.txt";
+  const int status = std::system(command.c_str());
+  Outcome o;
+  o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in("err.txt");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  o.err = ss.str();
+  return o;
+}
+
+int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(RenderCommand, BadArgumentsExitWithOneLine) {
+  ScratchDir dir;
+  const char* cases[] = {
+      "--screen nope --a 1 --b 2 -o x.png",
+      "--a 1 --b 2 -o x.png",
+      "--screen pcm --a 1 --b 2",
+      "--screen pcm --b 2 -o x.png",
+      "--screen pcm --a 1 -o x.png",
+      "--screen pcm --a 1 --b 2 -o x.png --scale 9",
+      "--screen pcm --a 1 --b 2 -o x.png --scale 0",
+      "--screen pcm --a 1 --b 2 -o x.png --scale 2x",
+      "--screen pcm --a 1 --b 2 -o x.png --cursor 10",
+      "--screen prc --a 1 --b 2 -o x.png --min 0.5",
+      "--screen prc --a 1 --b 2 -o x.png --select",
+      "--screen pcm --a 1 --b 2 -o x.png --sim-steps 10",
+      "--screen bifurcation-phase --a 1 --b 2 -o x.png --min 0.2",
+      "--screen bifurcation-phase --a 1 --b 2 -o x.png --max 2.5",
+      "--screen bifurcation-phase --a 1 --b 2 -o x.png --min 1.5 --max 1.0",
+      "--screen bifurcation-phase --a 1 --b 2 -o x.png --min 1.0 --max 1.0",
+      "--screen bifurcation-cycle --a 1 --b 2 -o x.png --min nan",
+      "--screen bifurcation-a --a 1 --b 2 -o x.png --steps 49",
+      "--screen bifurcation-b --a 1 --b 2 -o x.png --steps 1001",
+      "--screen bifurcation-b --a 1 --b 2 -o x.png --cursor 230",
+      "--screen bifurcation-b --a 1 --b 2 -o x.png --cursor -1",
+      "--screen bifurcation-b --a 1 --b 2 -o x.png --view map",
+      "--screen bifurcation-b --a 1 --b 2 -o x.png --coupling-on-at 5",
+      "--screen simulation1 --a 1 --b 2 -o x.png --sim-steps -1",
+      "--screen simulation2 --a 1 --b 2 -o x.png --coupling-off-at x",
+  };
+  for (const char* args : cases) {
+    const Outcome o = Render(args);
+    EXPECT_EQ(o.exitCode, 2) << args;
+    EXPECT_EQ(Lines(o.err), 1) << args << "\n" << o.err;
+    EXPECT_EQ(o.err.rfind("chorvox: ", 0), 0u) << args << "\n" << o.err;
+    EXPECT_FALSE(std::filesystem::exists("x.png")) << args;
+  }
+}
+
+}  // namespace
+}  // namespace chorvox::testing
