@@ -4,14 +4,17 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "bifurcation/bifurcation_runs.h"
 #include "cli/commands.h"
 #include "cli/oscillator_args.h"
+#include "bifurcation/sweep.h"
 #include "coupling/coupling_map_screen.h"
 #include "model/range_defaults.h"
+#include "platform/errors.h"
 #include "platform/headless_device.h"
 #include "platform/render.h"
 #include "prc/prc_poincare_screen.h"
@@ -90,16 +93,47 @@ std::vector<long> ParseSteps(const char* option, const std::vector<std::string>&
   return steps;
 }
 
-BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const ScreenName& screen,
-                                            const AnimalRecord& a, const AnimalRecord& b) {
+AnimalRecord Resolve(const char* option, const std::string& value, const std::string& animals,
+                     bool barePeriodic) {
+  try {
+    return ResolveOscillatorArg(value, animals, barePeriodic);
+  } catch (const UsageError& e) {
+    throw UsageError(std::string(option) + ": " + e.what());
+  }
+}
+
+// A default factor as the range dialog shows it and reads it back: with two decimals.
+double AsDialogText(double factor) { return std::strtod(FormatReal(factor, 5, 2).c_str(), nullptr); }
+
+// The sweep's B: a periodic B without a cycle length takes A's for the checks.
+AnimalRecord RangeB(const AnimalRecord& a, AnimalRecord b) {
+  if (b.number == "C") b.cycleLength = a.cycleLength;
+  return b;
+}
+
+// Both ends of the sweep must give pairs the model can compute with.
+void CheckSweepEnds(const AnimalRecord& a, const AnimalRecord& b,
+                    const BifurcationRenderOptions& o) {
+  const SweepPlan plan = PlanSweep(a.cycleLength, o.minFactor, o.maxFactor, o.steps);
+  const uint32_t lastLength = plan.cMin + uint32_t{plan.dC} * plan.columns;
+  if (lastLength > 65535) throw UsageError("the sweep would pass B's longest cycle of 65535 ms");
+  AnimalRecord shortest = b, longest = b;
+  shortest.cycleLength = plan.cMin;
+  longest.cycleLength = static_cast<uint16_t>(lastLength);
+  MakePair(a, shortest);
+  MakePair(a, longest);
+}
+
+// The options of a bifurcation screen as given; factors left out are NaN until the range
+// defaults of the two animals fill them in.
+BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const ScreenName& screen) {
   BifurcationRenderOptions o;
   o.kind = screen.sweep;
-  const RangeDefaults defaults = ComputeRangeDefaults(a, b);
-  o.minFactor = r.minFactor ? ParseFactor("--min", *r.minFactor) : defaults.minFactor;
-  o.maxFactor = r.maxFactor ? ParseFactor("--max", *r.maxFactor) : defaults.maxFactor;
-  if (!(o.minFactor < o.maxFactor))
-    throw UsageError("--min must be less than --max (" + FormatReal(o.minFactor, 0, 2) +
-                     " and " + FormatReal(o.maxFactor, 0, 2) + ")");
+  o.minFactor = r.minFactor ? ParseFactor("--min", *r.minFactor) : std::nan("");
+  o.maxFactor = r.maxFactor ? ParseFactor("--max", *r.maxFactor) : std::nan("");
+  if (r.minFactor && r.maxFactor && !(o.minFactor < o.maxFactor))
+    throw UsageError("--min must be below --max (they are " + *r.minFactor + " and " +
+                     *r.maxFactor + ")");
   o.steps = static_cast<uint16_t>(r.steps ? ParseInteger("--steps", *r.steps, 50, 1000) : 200);
   o.cursor = r.cursor ? static_cast<int>(ParseInteger("--cursor", *r.cursor, 0, kCursorColumns))
                       : -1;
@@ -114,6 +148,19 @@ BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const Screen
       throw UsageError("--view: '" + *r.view + "' is neither pcm nor poincare");
   }
   return o;
+}
+
+void FillRangeDefaults(const AnimalRecord& a, const AnimalRecord& b,
+                       BifurcationRenderOptions& o) {
+  if (std::isnan(o.minFactor) || std::isnan(o.maxFactor)) {
+    const RangeDefaults d = ComputeRangeDefaults(a, b);
+    if (std::isnan(o.minFactor)) o.minFactor = AsDialogText(d.minFactor);
+    if (std::isnan(o.maxFactor)) o.maxFactor = AsDialogText(d.maxFactor);
+  }
+  if (!(o.minFactor >= 0.3 && o.maxFactor <= 2.0 && o.minFactor < o.maxFactor))
+    throw UsageError("--min and --max must lie in 0.3..2 with --min below --max (they are " +
+                     FormatReal(o.minFactor, 0, 2) + " and " + FormatReal(o.maxFactor, 0, 2) +
+                     ")");
 }
 
 }  // namespace
@@ -135,6 +182,8 @@ void DrawRequestedScreen(Platform& p, const RenderRequest& r) {
   Require(r.a, "--a");
   Require(r.b, "--b");
 
+  BifurcationRenderOptions bif;
+  if (bifurcation) bif = BifurcationOptions(r, screen);
   SimulationRenderOptions sim;
   if (simulation) {
     sim.mode = screen.mode;
@@ -143,11 +192,13 @@ void DrawRequestedScreen(Platform& p, const RenderRequest& r) {
     sim.couplingOffAt = ParseSteps("--coupling-off-at", r.couplingOffAt);
   }
 
-  const AnimalRecord a = ResolveOscillatorArg(r.a, r.animalsFile);
-  const AnimalRecord b = ResolveOscillatorArg(r.b, r.animalsFile, bifurcation);
+  const AnimalRecord a = Resolve("--a", r.a, r.animalsFile, false);
+  const AnimalRecord b = Resolve("--b", r.b, r.animalsFile, bifurcation);
   if (bifurcation) {
-    const BifurcationRenderOptions options = BifurcationOptions(r, screen, a, b);
-    RenderBifurcationScreen(p, AnimalPair{a, b}, options);
+    MakePair(a, RangeB(a, b));
+    FillRangeDefaults(a, b, bif);
+    CheckSweepEnds(a, b, bif);
+    RenderBifurcationScreen(p, AnimalPair{a, b}, bif);
     return;
   }
   const OscillatorPair pair = MakePair(a, b);
@@ -176,7 +227,20 @@ int RunRender(const RenderRequest& r) {
   }
   RgbImage image;
   RenderSurface(p.gfx, scale, true, image);
-  WritePng(r.output, image);
+  // Written through a temporary so that a failed run never leaves a broken image, nor
+  // destroys an older one, under the requested name.
+  const std::string temporary = r.output + ".part";
+  try {
+    WritePng(temporary, image);
+  } catch (const IoError& e) {
+    std::remove(temporary.c_str());
+    throw IoError(r.output, e.errorNumber(), e.detail());
+  }
+  if (std::rename(temporary.c_str(), r.output.c_str()) != 0) {
+    const int e = errno;
+    std::remove(temporary.c_str());
+    ThrowIoError(r.output, e);
+  }
   return 0;
 }
 

@@ -69,5 +69,16 @@ TEST(RenderCommand, BadArgumentsExitWithOneLine) {
   }
 }
 
+TEST(RenderCommand, UnwritableOutputEndsWithTheSystemErrorNumber) {
+  ScratchDir dir;
+  std::filesystem::create_directory("taken.png");
+  const Outcome o = Render("--screen pcm --a periodic:2000 --b periodic:3000 -o taken.png");
+  EXPECT_EQ(o.exitCode, EISDIR);
+  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("taken.png"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::filesystem::exists("taken.png.part"));
+  EXPECT_TRUE(std::filesystem::is_directory("taken.png"));
+}
+
 }  // namespace
 }  // namespace chorvox::testing
