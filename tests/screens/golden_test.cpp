@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "coupling/coupling_map_screen.h"
-#include "model/animal_file.h"
 #include "platform/render.h"
 #include "prc/prc_poincare_screen.h"
 #include "screen_fixture.h"
@@ -80,19 +79,6 @@ void ExpectMatchesGolden(const Surface& surface, const std::string& name) {
                   << "\n  if the change is intended, look at the actual image and re-record:"
                   << "\n  CHORVOX_RECORD_GOLDEN=1 ./build/test_screens --gtest_filter='Golden*'";
   }
-}
-
-// Records 1 (animal 1, 60 dB, 2520 ms) and 4 (animal 2, 65 dB, 4000 ms) of the shipped file.
-OscillatorPair ShippedPair(int a, int b) {
-  AnimalTable animals{};
-  const fs::path file = fs::path(CHORVOX_RUN_DIR) / "TIERE.DAT";
-  const int count = ReadAnimalFile(file.string(), animals);
-  EXPECT_GE(count, std::max(a, b)) << file;
-  OscillatorPair pair;
-  pair[1].animal = animals[static_cast<size_t>(a)];
-  pair[2].animal = animals[static_cast<size_t>(b)];
-  BuildResponseTables(pair);
-  return pair;
 }
 
 class GoldenScreens : public ScreenTest {};

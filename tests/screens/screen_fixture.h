@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "model/animal_file.h"
 #include "model/oscillator.h"
 #include "platform/graphics_helpers.h"
 #include "platform/headless_device.h"
@@ -30,6 +32,20 @@ inline OscillatorPair UnshiftedPair(int la, int lb) {
   OscillatorPair pair;
   pair[1] = UnshiftedOscillator(la, "7", "80");
   pair[2] = UnshiftedOscillator(lb, "12", "75");
+  return pair;
+}
+
+// Records a and b of the shipped animal file as a pair with its tables built. Records 1, 2
+// and 4 are animal 1 at 60 and 70 dB (2520 and 2540 ms) and animal 2 at 65 dB (4000 ms).
+inline OscillatorPair ShippedPair(int a, int b) {
+  AnimalTable animals{};
+  const std::filesystem::path file = std::filesystem::path(CHORVOX_RUN_DIR) / "TIERE.DAT";
+  const int count = ReadAnimalFile(file.string(), animals);
+  EXPECT_GE(count, std::max(a, b)) << file;
+  OscillatorPair pair;
+  pair[1].animal = animals[static_cast<size_t>(a)];
+  pair[2].animal = animals[static_cast<size_t>(b)];
+  BuildResponseTables(pair);
   return pair;
 }
 
