@@ -23,10 +23,10 @@ chorvox::AnimalRecord Animal(uint16_t cycleLength, double d, std::array<double, 
 
 void BM_SweepOfResponseTables(benchmark::State& state) {
   chorvox::OscillatorPair pair;
-  pair[1].animal = Animal(2330, 0.6091, {0.0062, 0.1601, 0.0775, -0.127},
-                          {-0.5674, 0.5674, -0.0034, -0.0155});
-  pair[2].animal = Animal(1740, 0.577, {0.0163, 0.1795, 0.4209, -0.0487},
-                          {-0.2713, 0.2713, -0.0063, -0.0234});
+  pair[1].animal =
+      Animal(2330, 0.6091, {0.0062, 0.1601, 0.0775, -0.127}, {-0.5674, 0.5674, -0.0034, -0.0155});
+  pair[2].animal =
+      Animal(1740, 0.577, {0.0163, 0.1795, 0.4209, -0.0487}, {-0.2713, 0.2713, -0.0063, -0.0234});
   const int columns = 1000;
   for (auto _ : state) {
     for (int c = 0; c < columns; ++c) {
@@ -42,10 +42,9 @@ BENCHMARK(BM_SweepOfResponseTables)->Unit(benchmark::kMillisecond);
 void BM_DecodeAnimalFile(benchmark::State& state) {
   std::array<uint8_t, chorvox::kAnimalRecordBytes * chorvox::kMaxAnimals> file{};
   for (int n = 0; n < chorvox::kMaxAnimals; ++n) {
-    chorvox::EncodeAnimalRecord(
-        Animal(static_cast<uint16_t>(1000 + 60 * n), 0.3 + n * 0.01, {0.01, 0.2, 0.1, -0.05},
-               {-0.4, 0.4, -0.01, -0.002}),
-        file.data() + n * chorvox::kAnimalRecordBytes);
+    chorvox::EncodeAnimalRecord(Animal(static_cast<uint16_t>(1000 + 60 * n), 0.3 + n * 0.01,
+                                       {0.01, 0.2, 0.1, -0.05}, {-0.4, 0.4, -0.01, -0.002}),
+                                file.data() + n * chorvox::kAnimalRecordBytes);
   }
   for (auto _ : state) {
     for (int n = 0; n < chorvox::kMaxAnimals; ++n) {

@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,8 +98,7 @@ std::vector<Row> ParseCsv(const std::string& text, const std::string& file) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
         if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
           throw UsageError(file + ": line " + std::to_string(line) + ", column " +
-                           std::to_string(row.cells.size() + 1) +
-                           ": text after the closing quote");
+                           std::to_string(row.cells.size() + 1) + ": text after the closing quote");
         }
       } else {
         while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
@@ -141,7 +140,8 @@ std::string ParseText(const Cell& cell, bool required, std::string& out) {
 }
 
 std::string ParseCycleLength(const std::string& text, uint16_t& out) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 5 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return "not an integer 1..32767: \"" + text + "\"";
   }
   const long value = std::strtol(text.c_str(), nullptr, 10);
@@ -191,8 +191,8 @@ std::vector<AnimalRecord> ParseAnimals(const std::string& text, const std::strin
     if (row.cells.size() != kColumns) {
       errors.push_back(file + ": line " + std::to_string(row.line) + ", column " +
                        std::to_string(std::min(row.cells.size(), size_t{kColumns}) + 1) + ": " +
-                       std::to_string(row.cells.size()) + " columns, " +
-                       std::to_string(kColumns) + " expected");
+                       std::to_string(row.cells.size()) + " columns, " + std::to_string(kColumns) +
+                       " expected");
       continue;
     }
     AnimalRecord animal;
@@ -306,7 +306,8 @@ int Import(const std::string& csvFile, const std::string& outFile) {
   const std::vector<AnimalRecord> animals = ParseAnimals(ReadWholeFile(csvFile), csvFile);
   std::string bytes(animals.size() * kAnimalRecordBytes, '\0');
   for (size_t n = 0; n < animals.size(); ++n) {
-    EncodeAnimalRecord(animals[n], reinterpret_cast<uint8_t*>(bytes.data() + n * kAnimalRecordBytes));
+    EncodeAnimalRecord(animals[n],
+                       reinterpret_cast<uint8_t*>(bytes.data() + n * kAnimalRecordBytes));
   }
   WriteFileAtomically(outFile, bytes);
   return 0;
@@ -346,9 +347,9 @@ int Check(const std::string& datFile) {
     if (n >= static_cast<size_t>(kMaxAnimals)) verdict = "not offered (beyond record 50)";
     if (!verdict.empty()) allUsable = false;
     std::cout << FormatInt(static_cast<long long>(n + 1), 3) << "  Nr "
-              << PadLeft(Utf8FromCp437(a.number), 3) << "  " << PadLeft(Utf8FromCp437(a.intensity), 3)
-              << " dB  " << FormatInt(a.cycleLength, 5) << " ms  d " << Real10(a.discontinuity)
-              << "  a";
+              << PadLeft(Utf8FromCp437(a.number), 3) << "  "
+              << PadLeft(Utf8FromCp437(a.intensity), 3) << " dB  " << FormatInt(a.cycleLength, 5)
+              << " ms  d " << Real10(a.discontinuity) << "  a";
     for (const double c : a.prcBefore) std::cout << " " << Real10(c);
     std::cout << "  b";
     for (const double c : a.prcAfter) std::cout << " " << Real10(c);
@@ -387,7 +388,8 @@ void RegisterAnimalsCommand(CLI::App& app, int& exitCode) {
     exitCode = RunGuarded([&] { return Export(args->input, args->output); });
   });
 
-  CLI::App* chk = animals->add_subcommand("check", "List every record and whether the model can use it");
+  CLI::App* chk =
+      animals->add_subcommand("check", "List every record and whether the model can use it");
   chk->add_option("file", args->input, "animal file")->required();
   chk->callback([&exitCode, args] { exitCode = RunGuarded([&] { return Check(args->input); }); });
 }

@@ -45,7 +45,9 @@ void PutChar(Platform& p, int x, int y, uint8_t c) {
   p.text.WriteChar(c);
 }
 
-void SelectTableWindow(Platform& p) { p.text.SetWindow(kTableX1, kTableY1, kTableX2, kTableY2); }
+void SelectTableWindow(Platform& p) {
+  p.text.SetWindow(kTableX1, kTableY1, kTableX2, kTableY2);
+}
 
 // Reads one key; an extended key comes back as its scan code plus 256.
 int ReadKeyCode(Platform& p) {
@@ -199,8 +201,8 @@ std::string PairProblem(const AnimalRecord& a, const AnimalRecord& b) {
   const int longer = std::max(a.cycleLength, b.cycleLength);
   const double ratio = static_cast<double>(shorter) / longer;
   if (Nearest(ratio * kMaxPhaseSteps) < 1) {
-    return "cycle of " + std::to_string(shorter) + " ms under 1/400 of " +
-           std::to_string(longer) + " ms";
+    return "cycle of " + std::to_string(shorter) + " ms under 1/400 of " + std::to_string(longer) +
+           " ms";
   }
   return {};
 }
@@ -239,8 +241,7 @@ void DrawAnimalTable(Platform& p) {
   }
 }
 
-void DrawAnimalRows(Platform& p, const AnimalTable& animals, int first, int selected,
-                    int count) {
+void DrawAnimalRows(Platform& p, const AnimalTable& animals, int first, int selected, int count) {
   SelectTableWindow(p);
   const int visible = std::min(count, kVisibleRows);
   const std::string bar(1, static_cast<char>(kSingleV));

@@ -20,7 +20,8 @@ double Polynomial(const std::array<double, 4>& c, double phi) {
 int CycleStepsOf(double ratio) {
   if (!(ratio > 0.0)) return 1;
   if (ratio >= 1.0) return kMaxPhaseSteps;
-  return static_cast<int>(std::clamp<long long>(Nearest(ratio * kMaxPhaseSteps), 1, kMaxPhaseSteps));
+  return static_cast<int>(
+      std::clamp<long long>(Nearest(ratio * kMaxPhaseSteps), 1, kMaxPhaseSteps));
 }
 
 }  // namespace
@@ -44,8 +45,9 @@ void BuildResponseTable(Oscillator& oscillator, int16_t longest) {
   const int steps = CycleStepsOf(ratio);
   oscillator.cycleSteps = static_cast<int16_t>(steps);
   const double jump = static_cast<double>(steps) * d;
-  oscillator.jumpStep =
-      std::isfinite(jump) ? static_cast<uint16_t>(std::clamp<long long>(Nearest(jump), 0, steps)) : 0;
+  oscillator.jumpStep = std::isfinite(jump)
+                            ? static_cast<uint16_t>(std::clamp<long long>(Nearest(jump), 0, steps))
+                            : 0;
 
   const double step = 1.0 / steps;
   for (int s = 0; s < steps; ++s) {
@@ -67,9 +69,13 @@ void BuildResponseTable(Oscillator& oscillator, int16_t longest) {
   }
 }
 
-uint8_t OtherOscillator(uint8_t i) { return i == 1 ? 2 : 1; }
+uint8_t OtherOscillator(uint8_t i) {
+  return i == 1 ? 2 : 1;
+}
 
-void ClearAnimal(AnimalRecord& animal) { animal = AnimalRecord{}; }
+void ClearAnimal(AnimalRecord& animal) {
+  animal = AnimalRecord{};
+}
 
 AnimalRecord PeriodicAnimal(uint16_t cycleLength) {
   AnimalRecord animal;

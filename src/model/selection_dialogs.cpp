@@ -1,8 +1,8 @@
 #include "model/selection_dialogs.h"
 
 #include <cctype>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -85,11 +85,15 @@ bool ParseReal(const std::string& text, double& value) {
 
 // An oscillator came back without an animal (the animal file holds none): the dialog ends
 // with no oscillators chosen, so that no analysis runs on them.
-bool NoAnimal(const AnimalRecord& animal) { return animal.number.empty(); }
+bool NoAnimal(const AnimalRecord& animal) {
+  return animal.number.empty();
+}
 
 }  // namespace
 
-void OpenDialogWindow(Platform& p) { p.text.SetWindow(10, 3, 70, 22); }
+void OpenDialogWindow(Platform& p) {
+  p.text.SetWindow(10, 3, 70, 22);
+}
 
 void ClearDialog(Platform& p) {
   OpenDialogWindow(p);
@@ -215,10 +219,10 @@ void EnterBifurcationRange(Platform& p, const AnimalPair& animals, double& minFa
   const RangeDefaults defaults = ComputeRangeDefaults(animals[0], animals[1]);
   OpenDialogWindow(p);
   const int rows[3] = {7, 9, 11};
-  const char* labels[3] = {"Minimal cycle length:     ", "Maximal cycle length:      ",
-                           "Number of Steps (50-1000): "};
-  std::string texts[3] = {FormatReal(defaults.minFactor, 5, 2), FormatReal(defaults.maxFactor, 5, 2),
-                          FormatInt(defaults.steps, 5)};
+  const char* labels[3] = {
+      "Minimal cycle length:     ", "Maximal cycle length:      ", "Number of Steps (50-1000): "};
+  std::string texts[3] = {FormatReal(defaults.minFactor, 5, 2),
+                          FormatReal(defaults.maxFactor, 5, 2), FormatInt(defaults.steps, 5)};
   for (int k = 0; k < 3; ++k) ShowField(p, 12, rows[k], labels[k], 15, 0, texts[k], 5, 0, 7);
 
   double minimal = 0, maximal = 0;
@@ -233,7 +237,9 @@ void EnterBifurcationRange(Platform& p, const AnimalPair& animals, double& minFa
         valid = ParseReal(field, r) && r >= 0.3 && r <= 1.0;
         if (valid) minimal = r;
       } else if (k == 1) {
-        valid = ParseReal(field, r) && r > minimal && r <= 2.0;
+        // B's longest cycle must stay within the model's 32767 ms.
+        valid = ParseReal(field, r) && r > minimal && r <= 2.0 &&
+                Nearest(animals[0].cycleLength * r) <= 32767;
         if (valid) maximal = r;
       } else {
         valid = ParseInteger(field, count) && count >= 50 && count <= 1000;

@@ -65,8 +65,10 @@ TEST(Real6, DecodesToTheNearestValueOfThe39BitFraction) {
 
 TEST(Real6, RoundTripOfEveryDecodedValue) {
   // Values the format holds come back bit for bit.
-  const Bytes samples[] = {{0x7F, 0x9A, 0x99, 0x99, 0x99, 0x19}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-                           {0x01, 0x01, 0, 0, 0, 0x80},         {0x85, 0x12, 0x34, 0x56, 0x78, 0x1A},
+  const Bytes samples[] = {{0x7F, 0x9A, 0x99, 0x99, 0x99, 0x19},
+                           {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                           {0x01, 0x01, 0, 0, 0, 0x80},
+                           {0x85, 0x12, 0x34, 0x56, 0x78, 0x1A},
                            {0x70, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}};
   for (const Bytes& b : samples) {
     EXPECT_EQ(Encoded(DecodeReal6(b.data())), b);
@@ -82,9 +84,9 @@ TEST(Real6, RoundTripOfEveryDecodedValue) {
 
 TEST(Real6, RoundsHalfToEvenAndCarriesIntoTheExponent) {
   const double unit = std::ldexp(1.0, -39);  // one unit of the fraction at 1.0
-  EXPECT_EQ(Encoded(1.0 + unit / 2), (Bytes{0x81, 0, 0, 0, 0, 0}));       // tie to even
-  EXPECT_EQ(Encoded(1.0 + 1.5 * unit), (Bytes{0x81, 2, 0, 0, 0, 0}));     // tie to even
-  EXPECT_EQ(Encoded(2.0 - unit / 4), (Bytes{0x82, 0, 0, 0, 0, 0}));       // carry
+  EXPECT_EQ(Encoded(1.0 + unit / 2), (Bytes{0x81, 0, 0, 0, 0, 0}));    // tie to even
+  EXPECT_EQ(Encoded(1.0 + 1.5 * unit), (Bytes{0x81, 2, 0, 0, 0, 0}));  // tie to even
+  EXPECT_EQ(Encoded(2.0 - unit / 4), (Bytes{0x82, 0, 0, 0, 0, 0}));    // carry
 }
 
 TEST(Real6, RefusesWhatTheFormatCannotHold) {
@@ -116,9 +118,9 @@ TEST(AnimalRecordBytes, LayoutOfOneRecord) {
   EncodeAnimalRecord(Sample(), bytes);
   const uint8_t head[] = {2, '1', '2', 0, 2, '7', '5', 0, 0x29, 0x09};
   EXPECT_EQ(std::memcmp(bytes, head, sizeof head), 0);
-  EXPECT_EQ(bytes[10], 0x80);                     // discontinuity 0.5
-  EXPECT_EQ(bytes[16 + 6], 0x81);                 // a1 = 1.0
-  EXPECT_EQ(bytes[16 + 12 + 5], 0x80);            // a2 negative
+  EXPECT_EQ(bytes[10], 0x80);                                 // discontinuity 0.5
+  EXPECT_EQ(bytes[16 + 6], 0x81);                             // a1 = 1.0
+  EXPECT_EQ(bytes[16 + 12 + 5], 0x80);                        // a2 negative
   for (int i = 52; i < 58; ++i) EXPECT_EQ(bytes[i], 0) << i;  // b2 = 0
   EXPECT_EQ(DecodeAnimalRecord(bytes), Sample());
 }
@@ -210,8 +212,7 @@ TEST(PairProblem, ShorterCycleNeedsOneStep) {
       {4000, 10, false},  // 0.5 steps round to 1
       {4000, 9, true},    // 0.45 steps round to 0
       {9, 4000, true},    // either way round
-      {32767, 82, false},
-      {2000, 2000, false},
+      {32767, 82, false}, {2000, 2000, false},
   };
   for (const auto& [la, lb, refused] : cases) {
     a.cycleLength = la;

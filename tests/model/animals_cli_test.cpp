@@ -67,14 +67,16 @@ TEST(AnimalsCli, ShippedTableSurvivesExportAndImport) {
 
 TEST(AnimalsCli, ImportWritesTheRecordsAndQuotedTexts) {
   testing::ScratchDir dir(false);
-  WriteFile("a.csv", "\xEF\xBB\xBF" + kHeader + "\r\n" + "\" 7\",\xC3\xA4,1000,0.3,1,2,0,0,0,0,0,-1\r\n");
+  WriteFile("a.csv",
+            "\xEF\xBB\xBF" + kHeader + "\r\n" + "\" 7\",\xC3\xA4,1000,0.3,1,2,0,0,0,0,0,-1\r\n");
   ASSERT_EQ(RunCli("animals import a.csv -o A.DAT").exitCode, 0);
   const std::string bytes = ReadFile("A.DAT");
   ASSERT_EQ(bytes.size(), 64u);
-  const std::string expected = std::string("\x02 7\0\x01\x84\0\0\xE8\x03\x7F\x9A\x99\x99\x99\x19", 16);
+  const std::string expected =
+      std::string("\x02 7\0\x01\x84\0\0\xE8\x03\x7F\x9A\x99\x99\x99\x19", 16);
   EXPECT_EQ(bytes.substr(0, 16), expected);
-  EXPECT_EQ(bytes.substr(16, 6), std::string("\x81\0\0\0\0\0", 6));   // a0 = 1
-  EXPECT_EQ(bytes.substr(58, 6), std::string("\x81\0\0\0\0\x80", 6)); // b3 = -1
+  EXPECT_EQ(bytes.substr(16, 6), std::string("\x81\0\0\0\0\0", 6));    // a0 = 1
+  EXPECT_EQ(bytes.substr(58, 6), std::string("\x81\0\0\0\0\x80", 6));  // b3 = -1
   const Result exported = RunCli("animals export A.DAT");
   EXPECT_NE(exported.output.find("\" 7\",\xC3\xA4,1000,"), std::string::npos) << exported.output;
 }
@@ -91,24 +93,30 @@ TEST(AnimalsCli, ImportRefusesBadTablesWithoutWritingAnything) {
   const ErrorCase cases[] = {
       {"wrong header", "number,intensity,cycle,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3\n" + kGoodRow,
        "line 1, column 3"},
-      {"header short of a column", "number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2\n",
-       "line 1, column 12"},
-      {"row short of a column", kHeader + kGoodRow + "5,70,2000,0.5,0.01,0.2,0.1,-0.05,-0.4,0.4,-0.01\n",
+      {"header short of a column",
+       "number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2\n", "line 1, column 12"},
+      {"row short of a column",
+       kHeader + kGoodRow + "5,70,2000,0.5,0.01,0.2,0.1,-0.05,-0.4,0.4,-0.01\n",
        "line 3, column 12"},
-      {"row with a column too many", kHeader + "5,70,2000,0.5,0,0,0,0,0,0,0,0,9\n", "line 2, column 13"},
-      {"number of 4 characters", kHeader + "1234,70,2000,0.5,0,0,0,0,0,0,0,0\n", "line 2, column 1 (number)"},
+      {"row with a column too many", kHeader + "5,70,2000,0.5,0,0,0,0,0,0,0,0,9\n",
+       "line 2, column 13"},
+      {"number of 4 characters", kHeader + "1234,70,2000,0.5,0,0,0,0,0,0,0,0\n",
+       "line 2, column 1 (number)"},
       {"empty number", kHeader + ",70,2000,0.5,0,0,0,0,0,0,0,0\n", "line 2, column 1 (number)"},
       {"character outside code page 437", kHeader + "5,\xE2\x82\xAC,2000,0.5,0,0,0,0,0,0,0,0\n",
        "line 2, column 2 (intensity)"},
-      {"cycle length 0", kHeader + kGoodRow + "5,70,0,0.5,0,0,0,0,0,0,0,0\n", "line 3, column 3 (cycleLength)"},
-      {"cycle length 32768", kHeader + "5,70,32768,0.5,0,0,0,0,0,0,0,0\n", "line 2, column 3 (cycleLength)"},
+      {"cycle length 0", kHeader + kGoodRow + "5,70,0,0.5,0,0,0,0,0,0,0,0\n",
+       "line 3, column 3 (cycleLength)"},
+      {"cycle length 32768", kHeader + "5,70,32768,0.5,0,0,0,0,0,0,0,0\n",
+       "line 2, column 3 (cycleLength)"},
       {"cycle length not an integer", kHeader + "5,70,2000.5,0.5,0,0,0,0,0,0,0,0\n",
        "line 2, column 3 (cycleLength)"},
       {"discontinuity outside 0..1", kHeader + "5,70,2000,1.5,0,0,0,0,0,0,0,0\n",
        "line 2, column 4 (discontinuity)"},
       {"not a number", kHeader + "5,70,2000,0.5,0,0,x1,0,0,0,0,0\n", "line 2, column 7 (a2)"},
       {"not finite", kHeader + "5,70,2000,0.5,0,0,0,0,nan,0,0,0\n", "line 2, column 9 (b0)"},
-      {"beyond the 6-byte range", kHeader + "5,70,2000,0.5,0,0,0,0,0,0,0,1e39\n", "line 2, column 12 (b3)"},
+      {"beyond the 6-byte range", kHeader + "5,70,2000,0.5,0,0,0,0,0,0,0,1e39\n",
+       "line 2, column 12 (b3)"},
       {"empty real", kHeader + "5,70,2000,0.5,,0,0,0,0,0,0,0\n", "line 2, column 5 (a0)"},
       {"51 animals", fiftyOne, "line 52"},
       {"unclosed quote", kHeader + "\"5,70,2000,0.5,0,0,0,0,0,0,0,0\n", "line 2"},

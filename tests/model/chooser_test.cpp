@@ -130,8 +130,8 @@ TEST(DrawAnimalRows, RowLayoutAndFormats) {
   // Frame and heads.
   EXPECT_EQ(s.Text(15, 65, 7), ' ' + std::string(1, '\xC9') + std::string(6, '\xCD') + '\xD1' +
                                    std::string(9, '\xCD') + '\xD1' + std::string(9, '\xCD') +
-                                   '\xD1' + std::string(9, '\xCD') + '\xD1' + std::string(10, '\xCD') +
-                                   '\xBB' + ' ');
+                                   '\xD1' + std::string(9, '\xCD') + '\xD1' +
+                                   std::string(10, '\xCD') + '\xBB' + ' ');
   EXPECT_EQ(s.Text(26, 31, 8), "Animal");
   EXPECT_EQ(s.Text(35, 41, 8), "Intens.");
   EXPECT_EQ(s.Text(45, 50, 8), "Length");

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
@@ -57,8 +57,8 @@ TEST(EnterPeriodicCycle, RefusesLengthsOutsideTheRange) {
     int beeps;
   };
   const Case cases[] = {
-      {"Enter", 0, 2000, 0},                          // the default of a new oscillator
-      {"Enter", 3100, 3100, 0},                       // the last length is offered again
+      {"Enter", 0, 2000, 0},     // the default of a new oscillator
+      {"Enter", 3100, 3100, 0},  // the last length is offered again
       {"9 9 9 Enter 4 0 0 1 Enter 1 5 0 0 Enter", 0, 1500, 2},
       {"1 0 0 0 Enter", 0, 1000, 0},
       {"4 0 0 0 Enter", 0, 4000, 0},
@@ -137,6 +137,17 @@ TEST(EnterBifurcationRange, RefusedEntriesAreEditedAgain) {
   }
 }
 
+TEST(EnterBifurcationRange, LongestSweptCycleStaysWithin32767Ms) {
+  Dialog d("Enter Enter 1 . 6 5 Enter 1 . 6 Enter Enter");
+  double minFactor = 0, maxFactor = 0;
+  uint16_t steps = 0;
+  AnimalRecord a = PeriodicAnimal(20000);
+  a.number = std::string("1");
+  EnterBifurcationRange(d.p, {a, PeriodicAnimal(0)}, minFactor, maxFactor, steps);
+  EXPECT_EQ(maxFactor, 1.6);  // 2.00 and 1.65 would sweep B beyond 32767 ms
+  EXPECT_EQ(Beeps(d.device), 2);
+}
+
 TEST(EnterBifurcationRange, ARefusedTextIsReplacedByThePreviousOne) {
   Dialog d("Enter 2 . 5 Enter");
   double minFactor = 0, maxFactor = 0;
@@ -182,8 +193,7 @@ TEST(ChorusDialogRun, TwoAnimalsChosenAndKeptWithDontChange) {
 
 TEST(ChorusDialogRun, PeriodicAWithRefusedLengths) {
   testing::ScratchDir dir;
-  const testing::ProgramRun run =
-      testing::RunKeys("C N P 9 9 9 Enter 4 0 0 1 Enter 1 5 0 0 Enter");
+  const testing::ProgramRun run = testing::RunKeys("C N P 9 9 9 Enter 4 0 0 1 Enter 1 5 0 0 Enter");
   ASSERT_TRUE(run.scriptEnded);
   const Platform& p = *run.platform;
   // Stopped at B's menu: A is a constant periodic oscillator of 1500 ms.
@@ -233,7 +243,8 @@ TEST(BifurcationDialogRun, FirstTimeTakesAWithoutAMenu) {
     const Platform& p = *run.platform;
     const RangeDefaults def = ComputeRangeDefaults(t[2], PeriodicAnimal(0));
     EXPECT_EQ(Text(p, 14, 65, kSummaryB), "System B: Nr   C;   C dB;    0 ms; Discontin: 1.0000");
-    EXPECT_EQ(Text(p, 21, 51, kMinRow), "Minimal cycle length:     " + FormatReal(def.minFactor, 5, 2));
+    EXPECT_EQ(Text(p, 21, 51, kMinRow),
+              "Minimal cycle length:     " + FormatReal(def.minFactor, 5, 2));
     EXPECT_EQ(Text(p, 21, 52, kMaxRow), "Maximal cycle length:       2.00");
     EXPECT_EQ(Text(p, 21, 52, kStepsRow), "Number of Steps (50-1000):   200");
     EXPECT_EQ(p.text.AttrAt(47, kMinRow), 0x1E);

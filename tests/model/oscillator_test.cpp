@@ -76,7 +76,12 @@ struct ResponseCase {
 TEST(BuildResponseTable, ResponseEntries) {
   // Both oscillators 2000 ms: L = 200, phi = s / 200; entry = (1 - phi + delta) x 200.
   const ResponseCase cases[] = {
-      {"stimulus at exactly d uses the a-polynomial", 0.5, {0.1, 0, 0, 0}, {-0.1, 0, 0, 0}, 100, 120},
+      {"stimulus at exactly d uses the a-polynomial",
+       0.5,
+       {0.1, 0, 0, 0},
+       {-0.1, 0, 0, 0},
+       100,
+       120},
       {"just after d the b-polynomial", 0.5, {0.1, 0, 0, 0}, {-0.1, 0, 0, 0}, 101, 79},
       {"negative a-polynomial gives no advance", 1.0, {-0.3, 0, 0, 0}, {}, 50, 150},
       {"positive b-polynomial gives no delay", 0.0, {}, {0.3, 0, 0, 0}, 50, 150},
