@@ -56,12 +56,12 @@ int ReadKeyCode(Platform& p) {
   return 256 + p.device.ReadKey();
 }
 
-// Shown in the table's window when the file holds no animal; waits for a key.
-void ShowNoAnimals(Platform& p, const std::string& fileName) {
+// Shown in the table's window when the file holds no animal that can be taken; waits for a
+// key.
+void ShowNoAnimals(Platform& p, const std::string& first, const std::string& second) {
   p.text.SetTextColor(15);
   p.text.SetTextBackground(1);
-  const std::string lines[] = {"No animals in " + fileName + ":",
-                               "the file holds no 64-byte record.", "", "Press any key"};
+  const std::string lines[] = {first, second, "", "Press any key"};
   int row = 6;
   for (const std::string& line : lines) {
     p.text.GotoXY(static_cast<int>(kTableW + 1 - line.size()) / 2 + 1, row++);
@@ -323,8 +323,14 @@ void LoadAndChooseAnimal(Platform& p, const std::string& fileName, AnimalRecord&
   DrawAnimalTable(p);
   AnimalTable animals{};
   const int count = std::min(ReadAnimalFile(fileName, animals), kMaxAnimals);
+  int usable = 0;
+  for (int n = 1; n <= count; ++n) usable += AnimalProblem(animals[static_cast<size_t>(n)]).empty();
   if (count < 1) {
-    ShowNoAnimals(p, fileName);
+    ShowNoAnimals(p, "No animals in " + fileName + ":", "the file holds no 64-byte record.");
+  } else if (usable == 0) {
+    // Without this the table could not be left: Enter refuses every record.
+    ShowNoAnimals(p, "No usable animals in " + fileName + ":",
+                  "no record has values the model can use.");
   } else {
     animal = animals[static_cast<size_t>(ChooseAnimalRow(p, animals, count))];
   }

@@ -200,6 +200,28 @@ TEST(LoadAndChooseAnimal, EmptyFileSaysSoAndGivesNoAnimal) {
   EXPECT_NE(screen.find("Press any key"), std::string::npos);
 }
 
+TEST(LoadAndChooseAnimal, FileWithoutUsableRecordsSaysSo) {
+  testing::ScratchDir dir(false);
+  {
+    std::ofstream out("A.DAT", std::ios::binary);
+    AnimalRecord a = Numbered(1);
+    a.cycleLength = 0;
+    uint8_t bytes[kAnimalRecordBytes];
+    EncodeAnimalRecord(a, bytes);
+    out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  Screen waiting("");
+  AnimalRecord animal;
+  EXPECT_THROW(LoadAndChooseAnimal(waiting.p, "A.DAT", animal), ScriptEnded);
+  std::string screen;
+  for (int row = 7; row <= 21; ++row) screen += waiting.Text(15, 65, row);
+  EXPECT_NE(screen.find("No usable animals in A.DAT"), std::string::npos);
+  Screen s("Enter");
+  LoadAndChooseAnimal(s.p, "A.DAT", animal);
+  EXPECT_TRUE(animal.number.empty());
+  EXPECT_TRUE(s.device.ScriptUsedUp());
+}
+
 TEST(LoadAndChooseAnimal, MissingFileIsAnIoError) {
   testing::ScratchDir dir(false);
   Screen s("Enter");
