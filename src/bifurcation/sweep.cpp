@@ -50,32 +50,64 @@ SweepPlan PlanSweep(uint16_t cycleLengthA, double minFactor, double maxFactor, u
   return plan;
 }
 
-void ComputeSweepColumn(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
-                        uint32_t j, OscillatorPair& work, SweepColumn& out) {
-  work[1].animal = animals[0];
-  work[2].animal = animals[1];
-  const auto cycleLengthB = static_cast<uint16_t>(plan.cMin + plan.dC * j);  // 16-bit wrap
-  work[2].animal.cycleLength = cycleLengthB;
-  BuildResponseTables(work);
+namespace {
 
+void IterateColumn(const OscillatorPair& pair, SweepKind kind, uint32_t j, SweepColumn& out) {
   out.j = j;
-  out.cycleLengthB = cycleLengthB;
+  out.cycleLengthB = pair[2].animal.cycleLength;
   switch (kind) {
     case SweepKind::kPhase:
     case SweepKind::kCycle:
       out.oscillatorCount = 2;
-      IterateInto(work, 1, out.oscillators[0]);
-      IterateInto(work, 2, out.oscillators[1]);
+      IterateInto(pair, 1, out.oscillators[0]);
+      IterateInto(pair, 2, out.oscillators[1]);
       break;
     case SweepKind::kOscillatorA:
       out.oscillatorCount = 1;
-      IterateInto(work, 1, out.oscillators[0]);
+      IterateInto(pair, 1, out.oscillators[0]);
       break;
     case SweepKind::kOscillatorB:
       out.oscillatorCount = 1;
-      IterateInto(work, 2, out.oscillators[0]);
+      IterateInto(pair, 2, out.oscillators[0]);
       break;
   }
+}
+
+uint16_t ColumnCycleLength(const SweepPlan& plan, uint32_t j) {
+  return static_cast<uint16_t>(plan.cMin + plan.dC * j);  // 16-bit unsigned arithmetic
+}
+
+}  // namespace
+
+void ComputeSweepColumn(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
+                        uint32_t j, OscillatorPair& work, SweepColumn& out) {
+  work[1].animal = animals[0];
+  work[2].animal = animals[1];
+  work[2].animal.cycleLength = ColumnCycleLength(plan, j);
+  BuildResponseTables(work);
+  IterateColumn(work, kind, j, out);
+}
+
+// The tables of BuildResponseTables, built one by one: A's depends only on A and the longer
+// cycle of the pair, so it is kept while neither changes.
+void ComputeSweepColumn(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
+                        uint32_t j, SweepWork& work, SweepColumn& out) {
+  OscillatorPair& pair = work.pair;
+  pair[2].animal = animals[1];
+  pair[2].animal.cycleLength = ColumnCycleLength(plan, j);
+  int16_t longest = 0;
+  for (const uint16_t length : {animals[0].cycleLength, pair[2].animal.cycleLength}) {
+    if (length > longest) longest = static_cast<int16_t>(length);
+  }
+  if (!work.builtA || work.longestA != longest || !(work.animalA == animals[0])) {
+    pair[1].animal = animals[0];
+    BuildResponseTable(pair[1], longest);
+    work.builtA = true;
+    work.animalA = animals[0];
+    work.longestA = longest;
+  }
+  BuildResponseTable(pair[2], longest);
+  IterateColumn(pair, kind, j, out);
 }
 
 }  // namespace chorvox

@@ -24,7 +24,7 @@ struct ColumnOscillator {
   uint8_t oscillator = 1;
   int16_t cycleSteps = 0;
   int16_t iterationsToEquilibrium = 0;
-  uint16_t count = 0;                             // equilibrium steps in ascending order
+  uint16_t count = 0;  // equilibrium steps in ascending order
   std::array<uint16_t, kMaxPhaseSteps> steps{};
   std::array<int16_t, kMaxPhaseSteps> deviation{};  // CycleDeviationSteps of each step
 };
@@ -40,5 +40,16 @@ struct SweepColumn {
 // iteration of the oscillators the kind names. Allocates nothing.
 void ComputeSweepColumn(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
                         uint32_t j, OscillatorPair& work, SweepColumn& out);
+
+// Scratch storage for a run of columns: remembers what A's table was built for, so that A's
+// table is rebuilt only when the pair's longer cycle changes. Same results as above.
+struct SweepWork {
+  OscillatorPair pair;
+  bool builtA = false;
+  AnimalRecord animalA;
+  int16_t longestA = 0;
+};
+void ComputeSweepColumn(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
+                        uint32_t j, SweepWork& work, SweepColumn& out);
 
 }  // namespace chorvox

@@ -229,7 +229,7 @@ void ComputeColumns(const AnimalPair& animals, const SweepPlan& plan, SweepKind 
                     uint32_t first, std::vector<SweepColumn>& columns, unsigned jobs) {
   std::atomic<size_t> next{0};
   const auto work = [&] {
-    OscillatorPair pair;
+    SweepWork pair;
     for (size_t i = next.fetch_add(1); i < columns.size(); i = next.fetch_add(1)) {
       ComputeSweepColumn(animals, plan, kind, first + static_cast<uint32_t>(i), pair, columns[i]);
     }
@@ -309,9 +309,9 @@ int RunSweep(const SweepArgs& args) {
   if (!csv && args.format != "json") {
     throw UsageError("--format: '" + args.format + "' is not json or csv");
   }
-  const unsigned jobs =
-      args.jobs.empty() ? std::max(1u, std::thread::hardware_concurrency())
-                        : static_cast<unsigned>(WholeOption("--jobs", args.jobs, 1, kMostJobs));
+  const unsigned jobs = args.jobs.empty()
+                            ? std::max(1u, std::thread::hardware_concurrency())
+                            : static_cast<unsigned>(WholeOption("--jobs", args.jobs, 1, kMostJobs));
   const long steps = args.steps.empty() ? 200 : WholeOption("--steps", args.steps, 1, kMostSteps);
   double minFactor = args.minFactor.empty() ? 0 : RealOption("--min", args.minFactor);
   double maxFactor = args.maxFactor.empty() ? 0 : RealOption("--max", args.maxFactor);
@@ -332,7 +332,8 @@ int RunSweep(const SweepArgs& args) {
     throw UsageError(text);
   }
 
-  const SweepPlan plan = PlanSweep(a.cycleLength, minFactor, maxFactor, static_cast<uint32_t>(steps));
+  const SweepPlan plan =
+      PlanSweep(a.cycleLength, minFactor, maxFactor, static_cast<uint32_t>(steps));
   const uint32_t lastLength = plan.cMin + uint32_t{plan.dC} * plan.columns;
   if (lastLength > 65535) throw UsageError("the sweep would pass B's longest cycle of 65535 ms");
   AnimalRecord shortest = b, longest = b;
@@ -398,16 +399,14 @@ void RegisterAnalyzeCommands(CLI::App& app, int& exitCode) {
   sweep->add_option("--steps", sweepArgs->steps, "Requested number of steps (1..100000)");
   sweep->add_option("--format", sweepArgs->format, "json or csv");
   sweep->add_option("--jobs", sweepArgs->jobs, "Threads (default: all cores)");
-  sweep->callback([sweepArgs, &exitCode] {
-    exitCode = RunGuarded([&] { return RunSweep(*sweepArgs); });
-  });
+  sweep->callback(
+      [sweepArgs, &exitCode] { exitCode = RunGuarded([&] { return RunSweep(*sweepArgs); }); });
 
   auto rangeArgs = std::make_shared<PairArgs>();
   CLI::App* range = app.add_subcommand("range", "Default sweep range for a pair, as JSON");
   AddPairOptions(range, *rangeArgs, true);
-  range->callback([rangeArgs, &exitCode] {
-    exitCode = RunGuarded([&] { return RunRange(*rangeArgs); });
-  });
+  range->callback(
+      [rangeArgs, &exitCode] { exitCode = RunGuarded([&] { return RunRange(*rangeArgs); }); });
 }
 
 }  // namespace chorvox::cli

@@ -2,6 +2,10 @@
 
 #include <bit>
 #include <cmath>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace chorvox {
 namespace {
@@ -44,6 +48,44 @@ struct StepSet {
   }
 };
 
+constexpr size_t kPaddedSteps = 208;  // 200 steps in whole 16-entry vectors
+
+// The steps with a non-zero count.
+StepSet OccupiedSteps(const uint16_t* counts) {
+  StepSet set;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t k = 0; k < kPaddedSteps; k += 16) {
+    const __m128i lo =
+        _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(counts + k)), zero);
+    const __m128i hi =
+        _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(counts + k + 8)), zero);
+    const auto empty = static_cast<uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+    const uint64_t bits = ~empty & 0xFFFF;
+    set.words[k >> 6] |= bits << (k & 63);
+  }
+#else
+  for (size_t k = 0; k < kMaxPhaseSteps; ++k) {
+    if (counts[k] != 0) set.Add(static_cast<int>(k));
+  }
+#endif
+  return set;
+}
+
+// CouplingSuccessor without data-dependent branches: every candidate is formed and the rule
+// picks among them. All indices stay below 200 whatever the table holds.
+inline int CouplingSuccessorBranchless(const ResponseTable& rx, int lx, const ResponseTable& ry,
+                                       int ly, int s) {
+  const int t = rx[static_cast<size_t>(s)];
+  const bool partnerRunsOut = t >= ly;
+  const int overrun = s + ly;
+  const int answer = ry[static_cast<size_t>(partnerRunsOut ? 0 : t)];
+  const int later = t + lx < ly ? t + lx : 0;
+  const int laterAnswer = ry[static_cast<size_t>(later)];
+  const int u = partnerRunsOut ? overrun : (answer >= lx ? laterAnswer : answer);
+  return u >= lx ? 0 : u;
+}
+
 }  // namespace
 
 // The trajectories are followed as occupancy counts per step: all trajectories on one step
@@ -59,14 +101,20 @@ void IterateCouplingMap(const OscillatorPair& pair, uint8_t iterated, LastReache
 
   lastReached.fill(0);
   std::array<uint8_t, kMaxPhaseSteps> successor{};
-  std::array<uint16_t, kMaxPhaseSteps> count{};
-  std::array<uint16_t, kMaxPhaseSteps> nextCount{};
-  StepSet occupied;
+  // Trajectories per step, now and after the current iteration; padded for whole vectors.
+  alignas(16) std::array<uint16_t, kPaddedSteps> countA{};
+  alignas(16) std::array<uint16_t, kPaddedSteps> countB{};
+  uint16_t* count = countA.data();
+  uint16_t* arriving = countB.data();
   for (int s = 0; s < lx; ++s) {
     successor[static_cast<size_t>(s)] =
-        static_cast<uint8_t>(CouplingSuccessor(x.response, lx, y.response, ly, s));
-    count[static_cast<size_t>(s)] = 1;
-    occupied.Add(s);
+        static_cast<uint8_t>(CouplingSuccessorBranchless(x.response, lx, y.response, ly, s));
+    count[s] = 1;
+  }
+  StepSet occupied;  // one trajectory starts on every step
+  for (size_t w = 0; w < occupied.words.size(); ++w) {
+    const int bits = std::clamp(lx - 64 * static_cast<int>(w), 0, 64);
+    occupied.words[w] = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
   }
   const double* plogp = lx > 0 ? PLogP().Row(lx) : nullptr;
 
@@ -75,24 +123,22 @@ void IterateCouplingMap(const OscillatorPair& pair, uint8_t iterated, LastReache
   int n = 0;
   do {
     ++n;
-    StepSet next;
     occupied.ForEach([&](int s) {
-      const uint8_t u = successor[static_cast<size_t>(s)];
-      nextCount[u] = static_cast<uint16_t>(nextCount[u] + count[static_cast<size_t>(s)]);
-      count[static_cast<size_t>(s)] = 0;
-      next.Add(u);
+      const unsigned u = successor[static_cast<size_t>(s)];
+      arriving[u] = static_cast<uint16_t>(arriving[u] + count[s]);
+      count[s] = 0;
     });
+    occupied = OccupiedSteps(arriving);
     double sum = 0.0;
-    next.ForEach([&](int u) {
+    occupied.ForEach([&](int u) {
       lastReached[static_cast<size_t>(u)] = static_cast<uint16_t>(n);
-      sum += plogp[nextCount[static_cast<size_t>(u)]];
+      sum += plogp[arriving[u]];
     });
+    std::swap(count, arriving);
     const double h = sum == 0.0 ? 0.0 : -sum;
     entropy[static_cast<size_t>(n)] = h;
     if (n > 1) change = std::fabs(h - previous);
     previous = h;
-    count.swap(nextCount);
-    occupied = next;
   } while (n < kMaxIterations && !EntropySettled(change));
   iterationsToEquilibrium = static_cast<int16_t>(n - 1);
 }

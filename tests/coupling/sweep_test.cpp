@@ -129,5 +129,40 @@ TEST(ComputeSweepColumn, CycleLengthWrapsAtSixteenBits) {
   EXPECT_EQ(col.cycleLengthB, 64);
 }
 
+bool SameColumn(const SweepColumn& a, const SweepColumn& b) {
+  if (a.j != b.j || a.cycleLengthB != b.cycleLengthB || a.oscillatorCount != b.oscillatorCount) {
+    return false;
+  }
+  for (size_t i = 0; i < a.oscillatorCount; ++i) {
+    const ColumnOscillator& x = a.oscillators[i];
+    const ColumnOscillator& y = b.oscillators[i];
+    if (x.oscillator != y.oscillator || x.cycleSteps != y.cycleSteps ||
+        x.iterationsToEquilibrium != y.iterationsToEquilibrium || x.count != y.count ||
+        !std::equal(x.steps.begin(), x.steps.begin() + x.count, y.steps.begin()) ||
+        !std::equal(x.deviation.begin(), x.deviation.begin() + x.count, y.deviation.begin())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Keeping A's table across columns gives the columns of a full rebuild, also where B's cycle
+// passes A's and when the same scratch storage moves on to other animals.
+TEST(ComputeSweepColumn, KeptTableOfAGivesSameColumns) {
+  SweepWork kept;
+  for (const AnimalPair& animals : {AnimalPair{kAnimalA, kAnimalB}, AnimalPair{kAnimalB, kAnimalA},
+                                    AnimalPair{kAnimalA, PeriodicAnimal(0)}}) {
+    const SweepPlan plan = PlanSweep(animals[0].cycleLength, 0.3, 2.0, 300);
+    for (uint32_t j = 0; j <= plan.columns; ++j) {
+      OscillatorPair fresh;
+      SweepColumn full, fast;
+      ComputeSweepColumn(animals, plan, SweepKind::kCycle, j, fresh, full);
+      ComputeSweepColumn(animals, plan, SweepKind::kCycle, j, kept, fast);
+      ASSERT_TRUE(SameColumn(full, fast)) << j;
+      ASSERT_EQ(kept.pair[1].response, fresh[1].response) << j;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace chorvox
