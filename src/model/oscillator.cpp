@@ -44,10 +44,10 @@ void BuildResponseTable(Oscillator& oscillator, int16_t longest) {
   std::fill(oscillator.response.begin() + 1, oscillator.response.end(), uint16_t{0});
   const int steps = CycleStepsOf(ratio);
   oscillator.cycleSteps = static_cast<int16_t>(steps);
+  // A discontinuity outside 0..1 (or not a number) keeps the jump inside the cycle.
   const double jump = static_cast<double>(steps) * d;
-  oscillator.jumpStep = std::isfinite(jump)
-                            ? static_cast<uint16_t>(std::clamp<long long>(Nearest(jump), 0, steps))
-                            : 0;
+  oscillator.jumpStep =
+      jump >= 0 ? static_cast<uint16_t>(Nearest(std::min(jump, static_cast<double>(steps)))) : 0;
 
   const double step = 1.0 / steps;
   for (int s = 0; s < steps; ++s) {

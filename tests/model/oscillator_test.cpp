@@ -181,3 +181,29 @@ TEST(Oscillator, PeriodicAnimal) {
 
 }  // namespace
 }  // namespace chorvox
+
+namespace chorvox {
+namespace {
+
+TEST(BuildResponseTable, ExtremeValuesOfAnyRecordStayInBounds) {
+  // Values as large as the animal file can hold.
+  const double huge = 1.7e38;
+  const AnimalRecord cases[] = {
+      Animal(2000, huge, {huge, huge, huge, huge}, {-huge, -huge, -huge, -huge}),
+      Animal(2000, -huge, {-huge, 0, 0, 0}, {huge, -huge, huge, -huge}),
+      Animal(65535, 0.5, {0, 0, 0, huge}, {0, 0, 0, -huge}),
+  };
+  for (const AnimalRecord& a : cases) {
+    const OscillatorPair pair = Pair(a, Animal(3000, 0.5));
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_GE(pair[i].cycleSteps, 1);
+      EXPECT_LE(pair[i].cycleSteps, 200);
+      EXPECT_LE(pair[i].jumpStep, pair[i].cycleSteps);
+      for (int s = 0; s < 200; ++s) EXPECT_LE(pair[i].response[s], pair[i].cycleSteps);
+    }
+  }
+  EXPECT_EQ(Pair(cases[0], Animal(3000, 0.5))[1].jumpStep, 133);  // d beyond 1: the last step
+}
+
+}  // namespace
+}  // namespace chorvox
