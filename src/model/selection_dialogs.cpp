@@ -40,8 +40,7 @@ void ShowSummary(Platform& p, const AnimalRecord& a, const AnimalRecord& b, int 
   }
 }
 
-// A typed number: leading blanks are skipped; anything after the number makes it invalid.
-// Returns the position after the blanks, or npos when the text holds no number there.
+// Typed numbers: leading blanks are skipped; anything after the number makes it invalid.
 size_t SkipBlanks(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
