@@ -33,6 +33,7 @@ struct MenuTable {
   std::vector<TableEntry> entries;
 };
 
+// clang-format off
 const MenuTable& MainTable() {
   static const MenuTable table{
       "    MAINMENU      ", 2, 3, 2, 2, 3, 7, false,
@@ -92,6 +93,8 @@ const MenuTable& OscillatorTable() {
   return table;
 }
 
+// clang-format on
+
 // Copies a table into the record over InitMenu's defaults; selection starts at entry 1.
 void FillFromTable(MenuDef& menu, const MenuTable& table) {
   InitMenu(menu);
@@ -124,7 +127,9 @@ void SelectMenuWindow(Platform& p, const MenuDef& menu) {
   p.text.SetWindow(menu.left, menu.top, menu.right, menu.bottom);
 }
 
-bool ValidEntry(const MenuDef& menu, int i) { return i >= 1 && i <= menu.count && i <= 9; }
+bool ValidEntry(const MenuDef& menu, int i) {
+  return i >= 1 && i <= menu.count && i <= 9;
+}
 
 }  // namespace
 

@@ -24,7 +24,9 @@ bool IsChorusAnalysis(char c) {
   return c == 'C' || c == 'O' || c == 'P' || c == 'R' || c == 'S';
 }
 
-bool IsBifurcationAnalysis(char c) { return c == 'A' || c == 'B' || c == 'C' || c == 'P'; }
+bool IsBifurcationAnalysis(char c) {
+  return c == 'A' || c == 'B' || c == 'C' || c == 'P';
+}
 
 // A dialog that could not get an animal (an empty animal file, say) leaves a number empty;
 // no analysis runs on such a pair.
@@ -91,12 +93,23 @@ void RunChorusingMenu(Platform& p) {
     }
     if (analysis && PairUsable(pair)) {
       switch (choice) {
-        case 'P': ShowCouplingMapScreen(p, pair); break;
-        case 'R': ShowPrcPoincareScreen(p, pair); break;
-        case 'S': RunChorusSimulation(p, pair, 1); break;
-        case 'C': RunChorusSimulation(p, pair, 2); break;
-        case 'O': RunChorusSimulation(p, pair, 3); break;
-        default: break;
+        case 'P':
+          ShowCouplingMapScreen(p, pair);
+          break;
+        case 'R':
+          ShowPrcPoincareScreen(p, pair);
+          break;
+        case 'S':
+          RunChorusSimulation(p, pair, 1);
+          break;
+        case 'C':
+          RunChorusSimulation(p, pair, 2);
+          break;
+        case 'O':
+          RunChorusSimulation(p, pair, 3);
+          break;
+        default:
+          break;
       }
     } else if (choice == 'N') {
       SaveTextScreen(p, kSavedScreen);
@@ -131,11 +144,20 @@ void RunBifurcationMenu(Platform& p) {
     }
     if (analysis && AnimalsUsable(animals, steps)) {
       switch (choice) {
-        case 'P': RunPhaseBifurcation(p, animals, minFactor, maxFactor, steps); break;
-        case 'C': RunCycleBifurcation(p, animals, minFactor, maxFactor, steps); break;
-        case 'A': RunOscillatorBifurcation(p, animals, minFactor, maxFactor, steps, 1); break;
-        case 'B': RunOscillatorBifurcation(p, animals, minFactor, maxFactor, steps, 2); break;
-        default: break;
+        case 'P':
+          RunPhaseBifurcation(p, animals, minFactor, maxFactor, steps);
+          break;
+        case 'C':
+          RunCycleBifurcation(p, animals, minFactor, maxFactor, steps);
+          break;
+        case 'A':
+          RunOscillatorBifurcation(p, animals, minFactor, maxFactor, steps, 1);
+          break;
+        case 'B':
+          RunOscillatorBifurcation(p, animals, minFactor, maxFactor, steps, 2);
+          break;
+        default:
+          break;
       }
     } else if (choice == 'N') {
       SaveTextScreen(p, kSavedScreen);

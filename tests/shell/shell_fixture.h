@@ -19,7 +19,9 @@ inline std::string ScreenTextOf(const Platform& pl, int column, int row, int cou
   return Utf8FromCp437(cp);
 }
 
-inline std::vector<int> Corners(const TextWindow& w) { return {w.x1, w.y1, w.x2, w.y2}; }
+inline std::vector<int> Corners(const TextWindow& w) {
+  return {w.x1, w.y1, w.x2, w.y2};
+}
 
 class ShellTest : public ::testing::Test {
  protected:

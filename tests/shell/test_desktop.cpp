@@ -71,8 +71,7 @@ TEST_F(ShellTest, CreditsPanelHasBoxBannerAndShadow) {
   for (int i = 0; i < 10; ++i) {
     const std::string line = Cp437(CreditLines[i]);
     const int column = 24 - static_cast<int>(line.size()) / 2;
-    EXPECT_EQ(ScreenText(29 + column, 2 + rows[i], static_cast<int>(line.size())),
-              CreditLines[i]);
+    EXPECT_EQ(ScreenText(29 + column, 2 + rows[i], static_cast<int>(line.size())), CreditLines[i]);
   }
   // Shadow on the red desktop.
   EXPECT_EQ(ScreenText(76, 3, 1), "▄");

@@ -13,10 +13,13 @@ const Builder kMain = [](Platform& p, MenuDef& m) { BuildMainMenu(p, m); };
 const Builder kChorusing = [](Platform& p, MenuDef& m) { BuildChorusingMenu(p, m); };
 const Builder kBifurcation = [](Platform& p, MenuDef& m) { BuildBifurcationMenu(p, m); };
 Builder Oscillator(bool hasAnimal, bool allowPeriodic, int which = 1) {
-  return [=](Platform& p, MenuDef& m) { BuildOscillatorMenu(p, m, hasAnimal, allowPeriodic, which); };
+  return
+      [=](Platform& p, MenuDef& m) { BuildOscillatorMenu(p, m, hasAnimal, allowPeriodic, which); };
 }
 
-std::string Utf8(const std::string& cp437) { return Utf8FromCp437(cp437); }
+std::string Utf8(const std::string& cp437) {
+  return Utf8FromCp437(cp437);
+}
 
 struct LayoutCase {
   const char* name;
@@ -37,7 +40,8 @@ TEST_P(MenuLayouts, TablesGiveTheWindowLabelsAndHotKeys) {
   EXPECT_EQ(menu.hotKeys, c.hotKeys);
   EXPECT_EQ(menu.count, static_cast<int>(c.labels.size()) - 1);
   EXPECT_EQ(menu.selected, 1);
-  for (size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(Utf8(menu.entries[i].label), c.labels[i]) << i;
+  for (size_t i = 0; i < c.labels.size(); ++i)
+    EXPECT_EQ(Utf8(menu.entries[i].label), c.labels[i]) << i;
   for (size_t i = c.labels.size(); i < 10; ++i) EXPECT_TRUE(menu.entries[i].label.empty()) << i;
   // The menu window is the active one after drawing.
   const TextWindow w = p.text.GetWindow();
@@ -47,24 +51,66 @@ TEST_P(MenuLayouts, TablesGiveTheWindowLabelsAndHotKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, MenuLayouts,
     ::testing::Values(
-        LayoutCase{"Main", kMain, 3, 7, 26, 18, "CBQ",
+        LayoutCase{"Main",
+                   kMain,
+                   3,
+                   7,
+                   26,
+                   18,
+                   "CBQ",
                    {"    MAINMENU      ", "   Chorusing      ", "   Bifurcation    ",
                     "   Quit           "}},
-        LayoutCase{"Chorusing", kChorusing, 32, 6, 59, 15, "PRSCON",
+        LayoutCase{"Chorusing",
+                   kChorusing,
+                   32,
+                   6,
+                   59,
+                   15,
+                   "PRSCON",
                    {"      CHORUSING       ", " Phase-Coupling-Map   ", " PRCs + Poincaré Maps ",
                     " Simulation           ", " Simulation + PCM     ", " Sim + PRC + Poincaré ",
                     " New oscillators     "}},
-        LayoutCase{"Bifurcation", kBifurcation, 32, 11, 56, 19, "PCABN",
+        LayoutCase{"Bifurcation",
+                   kBifurcation,
+                   32,
+                   11,
+                   56,
+                   19,
+                   "PCABN",
                    {"   BIFURCATION     ", "  Coupled Phases   ", "  Cycle Length     ",
                     "  Oscillator A     ", "  Oscillator B     ", "  New oscillators  "}},
-        LayoutCase{"OscillatorFull", Oscillator(true, true), 28, 9, 52, 15, "NPD",
+        LayoutCase{"OscillatorFull",
+                   Oscillator(true, true),
+                   28,
+                   9,
+                   52,
+                   15,
+                   "NPD",
                    {"    OSCILLATOR A   ", "   New animal      ", "   Periodic        ",
                     "   Don't change     "}},
-        LayoutCase{"OscillatorFresh", Oscillator(false, true, 2), 28, 9, 52, 14, "NP",
+        LayoutCase{"OscillatorFresh",
+                   Oscillator(false, true, 2),
+                   28,
+                   9,
+                   52,
+                   14,
+                   "NP",
                    {"    OSCILLATOR B   ", "   New animal      ", "   Periodic        "}},
-        LayoutCase{"OscillatorNoPeriodic", Oscillator(true, false, 2), 28, 9, 52, 14, "ND",
+        LayoutCase{"OscillatorNoPeriodic",
+                   Oscillator(true, false, 2),
+                   28,
+                   9,
+                   52,
+                   14,
+                   "ND",
                    {"    OSCILLATOR B   ", "   New animal      ", "   Don't change     "}},
-        LayoutCase{"OscillatorOnlyNew", Oscillator(false, false), 28, 9, 52, 13, "N",
+        LayoutCase{"OscillatorOnlyNew",
+                   Oscillator(false, false),
+                   28,
+                   9,
+                   52,
+                   13,
+                   "N",
                    {"    OSCILLATOR A   ", "   New animal      "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -115,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{Oscillator(false, true), 2, 91, 40, 5, 79, 23,
                  "Select a cycle length for constant periodic stimuli"},
         // Without "Periodic" the "Don't change" entry moves up with its help.
-        HelpCase{Oscillator(true, false), 2, 92, 50, 5, 79, 23,
-                 "Use the same oscillator again"}));
+        HelpCase{Oscillator(true, false), 2, 92, 50, 5, 79, 23, "Use the same oscillator again"}));
 
 struct KeyCase {
   Builder build;
@@ -140,27 +185,22 @@ TEST_P(MenuKeys, ChooseByHotKeyEnterOrEsc) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKeys,
     ::testing::Values(
-        KeyCase{kMain, "Enter", 'C', 1},
-        KeyCase{kMain, "Down Enter", 'B', 2},
-        KeyCase{kMain, "Up Enter", 'Q', 3},                 // Up on the first wraps to the last
-        KeyCase{kMain, "Down Down Down Enter", 'C', 1},     // Down on the last wraps to the first
-        KeyCase{kMain, "b", 'B', 2},                        // hot keys in either case, no Enter
+        KeyCase{kMain, "Enter", 'C', 1}, KeyCase{kMain, "Down Enter", 'B', 2},
+        KeyCase{kMain, "Up Enter", 'Q', 3},              // Up on the first wraps to the last
+        KeyCase{kMain, "Down Down Down Enter", 'C', 1},  // Down on the last wraps to the first
+        KeyCase{kMain, "b", 'B', 2},                     // hot keys in either case, no Enter
         KeyCase{kMain, "Q", 'Q', 3},
-        KeyCase{kMain, "Esc 1 Enter", 'C', 1},              // Esc is off in the main menu
-        KeyCase{kMain, "4 3", 'B', 2},                      // digits act as Down and Enter
-        KeyCase{kMain, "2 Enter", 'Q', 3},                  // and as Up
-        KeyCase{kMain, "PgDn Enter", 'C', 1},               // PgDn's scan code is not 'Q'
-        KeyCase{kMain, "x Space Enter", 'C', 1},
-        KeyCase{kChorusing, "Esc", 27, 1},
-        KeyCase{kChorusing, "Down 1", 27, 2},               // '1' leaves like Esc
-        KeyCase{kChorusing, "Up Up Enter", 'O', 5},         // upper case though the label has 'o'
-        KeyCase{kChorusing, "o", 'O', 5},
-        KeyCase{kChorusing, "Down Down Down 3", 'C', 4},
+        KeyCase{kMain, "Esc 1 Enter", 'C', 1},  // Esc is off in the main menu
+        KeyCase{kMain, "4 3", 'B', 2},          // digits act as Down and Enter
+        KeyCase{kMain, "2 Enter", 'Q', 3},      // and as Up
+        KeyCase{kMain, "PgDn Enter", 'C', 1},   // PgDn's scan code is not 'Q'
+        KeyCase{kMain, "x Space Enter", 'C', 1}, KeyCase{kChorusing, "Esc", 27, 1},
+        KeyCase{kChorusing, "Down 1", 27, 2},        // '1' leaves like Esc
+        KeyCase{kChorusing, "Up Up Enter", 'O', 5},  // upper case though the label has 'o'
+        KeyCase{kChorusing, "o", 'O', 5}, KeyCase{kChorusing, "Down Down Down 3", 'C', 4},
         KeyCase{kChorusing, "End Insert Delete Home Esc", 27, 1},  // scan codes 'O' 'R' 'S' 'G'
-        KeyCase{kChorusing, "n", 'N', 6},
-        KeyCase{kBifurcation, "a", 'A', 3},
-        KeyCase{kBifurcation, "Up Enter", 'N', 5},
-        KeyCase{kBifurcation, "Left Right Esc", 27, 1},
+        KeyCase{kChorusing, "n", 'N', 6}, KeyCase{kBifurcation, "a", 'A', 3},
+        KeyCase{kBifurcation, "Up Enter", 'N', 5}, KeyCase{kBifurcation, "Left Right Esc", 27, 1},
         KeyCase{Oscillator(true, true), "Esc 1 d", 'D', 3},
         KeyCase{Oscillator(false, true), "d Up Enter", 'P', 2},
         KeyCase{Oscillator(true, false), "Down Enter", 'D', 2}));
@@ -198,10 +238,10 @@ TEST_F(ShellTest, MainMenuIsDrawnFocusedWithFrameAndShadow) {
   EXPECT_EQ(ScreenText(6, 12, 18), "   Chorusing      ");
   EXPECT_EQ(ScreenText(6, 14, 18), "   Bifurcation    ");
   EXPECT_EQ(ScreenText(6, 16, 18), "   Quit           ");
-  EXPECT_EQ(p.text.AttrAt(9, 12), Attr(12, 0));   // hot key of the selected entry
+  EXPECT_EQ(p.text.AttrAt(9, 12), Attr(12, 0));  // hot key of the selected entry
   EXPECT_EQ(p.text.AttrAt(6, 12), Attr(11, 0));
   EXPECT_EQ(p.text.AttrAt(23, 12), Attr(11, 0));
-  EXPECT_EQ(p.text.AttrAt(9, 14), Attr(4, 7));    // hot key of another entry
+  EXPECT_EQ(p.text.AttrAt(9, 14), Attr(4, 7));  // hot key of another entry
   EXPECT_EQ(p.text.AttrAt(10, 14), Attr(0, 7));
   // Shadow one column right, half a row below, from two columns in.
   EXPECT_EQ(ScreenText(27, 7, 1), "▄");
@@ -222,10 +262,10 @@ TEST_F(ShellTest, AChoiceLeavesTheMenuUnfocusedWithTheChosenEntrySelected) {
   BuildMainMenu(p, menu);
   Keys("b");
   ASSERT_EQ(SelectFromMenu(p, menu), 'B');
-  EXPECT_EQ(p.text.AttrAt(10, 9), Attr(8, 7));    // title dimmed
-  EXPECT_EQ(p.text.AttrAt(9, 12), Attr(8, 7));    // other entry: hot dimmed, text white
+  EXPECT_EQ(p.text.AttrAt(10, 9), Attr(8, 7));  // title dimmed
+  EXPECT_EQ(p.text.AttrAt(9, 12), Attr(8, 7));  // other entry: hot dimmed, text white
   EXPECT_EQ(p.text.AttrAt(10, 12), Attr(15, 7));
-  EXPECT_EQ(p.text.AttrAt(9, 14), Attr(7, 0));    // chosen entry
+  EXPECT_EQ(p.text.AttrAt(9, 14), Attr(7, 0));  // chosen entry
   EXPECT_EQ(p.text.AttrAt(10, 14), Attr(15, 0));
   EXPECT_EQ(ScreenText(13, 25, 47), "Bifurcation diagrams of two coupled oscillators");
 
@@ -244,11 +284,12 @@ TEST_F(ShellTest, DescriptionFollowsTheSelectionWhileMoving) {
   EXPECT_EQ(ScreenText(13, 25, 60), "Integrated view of the properties of the coupled oscillators");
   Keys("Down");
   EXPECT_THROW(SelectFromMenu(p, menu), ScriptEnded);  // still choosing
-  EXPECT_EQ(ScreenText(12, 25, 61), " Phase-Response-Curves and Poincaré Maps of both oscillators ");
-  EXPECT_EQ(p.text.AttrAt(35, 9), Attr(0, 7));    // entry 1 no longer selected, still focused
+  EXPECT_EQ(ScreenText(12, 25, 61),
+            " Phase-Response-Curves and Poincaré Maps of both oscillators ");
+  EXPECT_EQ(p.text.AttrAt(35, 9), Attr(0, 7));  // entry 1 no longer selected, still focused
   EXPECT_EQ(p.text.AttrAt(36, 9), Attr(4, 7));
   EXPECT_EQ(p.text.AttrAt(37, 10), Attr(12, 0));  // entry 2's hot 'R' at position 3
-  MoveSelection(p, menu, -2);  // wraps to the last entry
+  MoveSelection(p, menu, -2);                     // wraps to the last entry
   EXPECT_EQ(menu.selected, 6);
   EXPECT_EQ(ScreenText(12, 25, 30), " Select new oscillators       ");
   EXPECT_EQ(p.text.GetWindow().x1, 32);

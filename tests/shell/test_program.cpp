@@ -17,7 +17,9 @@ std::string Text(const ProgramRun& run, int column, int row, int count) {
   return ScreenTextOf(*run.platform, column, row, count);
 }
 
-const TextPage& Screen(const ProgramRun& run) { return run.platform->text; }
+const TextPage& Screen(const ProgramRun& run) {
+  return run.platform->text;
+}
 
 // Characters and background colours of every cell (the foreground of a blank is invisible).
 std::string Visible(const ProgramRun& run) {
@@ -59,7 +61,8 @@ TEST(Program, StartsWithDesktopCreditsAndMainMenu) {
   const ProgramRun run = RunKeys("");
   ASSERT_TRUE(run.scriptEnded);
   const std::string title = TitleText;
-  EXPECT_EQ(Text(run, 41 - static_cast<int>(title.size()) / 2, 1, static_cast<int>(title.size())), title);
+  EXPECT_EQ(Text(run, 41 - static_cast<int>(title.size()) / 2, 1, static_cast<int>(title.size())),
+            title);
   EXPECT_EQ(Screen(run).AttrAt(1, 1), Attr(0, 7));
   EXPECT_EQ(Text(run, 1, 25, 40), "         ▓  Coupling of two oscillators ");
   EXPECT_EQ(Screen(run).AttrAt(10, 25), Attr(0, 3));
@@ -98,7 +101,7 @@ TEST(Program, SubMenusOpenOverTheUnfocusedMainMenuAndLeaveWithEsc) {
   EXPECT_EQ(Text(chorusing, 13, 25, 60),
             "Integrated view of the properties of the coupled oscillators");
   EXPECT_EQ(Screen(chorusing).AttrAt(9, 12), Attr(7, 0));  // main menu unfocused
-  for (int row = 3; row <= 24; ++row) {  // credits panel gone beside the sub-menu
+  for (int row = 3; row <= 24; ++row) {                    // credits panel gone beside the sub-menu
     EXPECT_EQ(Text(chorusing, 62, row, 16), std::string(16, ' ')) << row;
     EXPECT_EQ(Screen(chorusing).AttrAt(70, row) >> 4, 4) << row;
   }
@@ -219,6 +222,18 @@ TEST(Program, BifurcationAsksForAnimalsAndRangeThenSweeps) {
   ASSERT_TRUE(back.scriptEnded);
   EXPECT_FALSE(back.platform->gfx.IsOpen());
   EXPECT_EQ(Differences(back, bifurcation), "");
+}
+
+TEST(Program, F1OnDontChangeOpensItsHelpWindow) {
+  ScratchDir dir;
+  // New oscillators in Bifurcation: A's menu has "New animal" and "Don't change" only; the
+  // second entry's help window is (50,5)-(79,23), not that of "Periodic" at column 40.
+  const ProgramRun run = RunKeys("B P Enter N Enter Enter Enter Enter Esc N Down F1");
+  ASSERT_TRUE(run.scriptEnded);
+  EXPECT_EQ(Text(run, 51, 5, 1), "╔");
+  EXPECT_EQ(Text(run, 51, 23, 1), "╚");
+  EXPECT_EQ(Text(run, 61, 5, 6), " HELP ");
+  EXPECT_NE(Text(run, 41, 5, 1), "╔");
 }
 
 TEST(Program, NoAnalysisRunsWithoutAnimals) {

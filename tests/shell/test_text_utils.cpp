@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, EditFieldCases,
     ::testing::Values(EditCase{"1 5 0 0 7 Backspace Enter", "150", 1},  // fifth digit beeps
                       EditCase{"1 5 0 0 7 Backspace Esc", "2000", 1},
-                      EditCase{"Enter", "2000", 0},        // Enter at once keeps the value
+                      EditCase{"Enter", "2000", 0},  // Enter at once keeps the value
                       EditCase{"Esc", "2000", 0},
                       EditCase{"3 Esc", "2000", 0},        // Esc always keeps it
                       EditCase{"Left Enter", "", 1},       // an arrow beeps but touches
