@@ -75,15 +75,32 @@ bool BlockGlyph(int c, int height, std::vector<uint8_t>& rows) {
   rows.assign(height, 0);
   for (int r = 0; r < height; ++r) {
     switch (c) {
-      case 176: rows[r] = (r % 2) ? 0x22 : 0x88; break;           // light shade
-      case 177: rows[r] = (r % 2) ? 0xAA : 0x55; break;           // medium shade
-      case 178: rows[r] = (r % 2) ? 0x77 : 0xDD; break;           // dark shade
-      case 219: rows[r] = 0xFF; break;                            // full block
-      case 220: rows[r] = r >= height / 2 ? 0xFF : 0x00; break;   // lower half
-      case 221: rows[r] = 0xF0; break;                            // left half
-      case 222: rows[r] = 0x0F; break;                            // right half
-      case 223: rows[r] = r < height / 2 ? 0xFF : 0x00; break;    // upper half
-      default: return false;
+      case 176:
+        rows[r] = (r % 2) ? 0x22 : 0x88;
+        break;  // light shade
+      case 177:
+        rows[r] = (r % 2) ? 0xAA : 0x55;
+        break;  // medium shade
+      case 178:
+        rows[r] = (r % 2) ? 0x77 : 0xDD;
+        break;  // dark shade
+      case 219:
+        rows[r] = 0xFF;
+        break;  // full block
+      case 220:
+        rows[r] = r >= height / 2 ? 0xFF : 0x00;
+        break;  // lower half
+      case 221:
+        rows[r] = 0xF0;
+        break;  // left half
+      case 222:
+        rows[r] = 0x0F;
+        break;  // right half
+      case 223:
+        rows[r] = r < height / 2 ? 0xFF : 0x00;
+        break;  // upper half
+      default:
+        return false;
     }
   }
   return true;
@@ -92,10 +109,14 @@ bool BlockGlyph(int c, int height, std::vector<uint8_t>& rows) {
 // Code points some fonts hold a glyph under instead.
 char32_t Alternate(char32_t cp) {
   switch (cp) {
-    case 0x25BA: return 0x25B6;  // pointer right
-    case 0x25C4: return 0x25C0;  // pointer left
-    case 0x00A0: return 0x0020;  // no-break space
-    default: return 0;
+    case 0x25BA:
+      return 0x25B6;  // pointer right
+    case 0x25C4:
+      return 0x25C0;  // pointer left
+    case 0x00A0:
+      return 0x0020;  // no-break space
+    default:
+      return 0;
   }
 }
 
@@ -134,7 +155,8 @@ std::vector<std::vector<uint8_t>> Cp437Glyphs(const PsfFont& font, const PsfFont
     } else if (const auto* o = Find(other, cp)) {
       out[c] = Resample(*o, height);
     } else {
-      if (c != 0) std::fprintf(stderr, "fontgen: %s lacks U+%04X, left blank\n", name.c_str(), unsigned(cp));
+      if (c != 0)
+        std::fprintf(stderr, "fontgen: %s lacks U+%04X, left blank\n", name.c_str(), unsigned(cp));
       out[c].assign(height, 0);
     }
   }
@@ -200,18 +222,39 @@ void AddAccent(Glyph& g, Accent a, int lift, int cx) {
     for (auto [x, y] : pts) g.vertices.push_back({x + cx, y - (raise ? lift : 0)});
   };
   switch (a) {
-    case Accent::kAcute: stroke({{-1, -7}, {2, -11}}); break;
-    case Accent::kGrave: stroke({{1, -7}, {-2, -11}}); break;
-    case Accent::kCircumflex: stroke({{-3, -8}, {0, -11}, {3, -8}}); break;
+    case Accent::kAcute:
+      stroke({{-1, -7}, {2, -11}});
+      break;
+    case Accent::kGrave:
+      stroke({{1, -7}, {-2, -11}});
+      break;
+    case Accent::kCircumflex:
+      stroke({{-3, -8}, {0, -11}, {3, -8}});
+      break;
     case Accent::kDiaeresis:
       // Single points, so that they stay apart from each other and the letter at small sizes.
       stroke({{-3, -11}, {-3, -11}});
       stroke({{3, -11}, {3, -11}});
       break;
-    case Accent::kRing: stroke({{-1, -12}, {-2, -11}, {-2, -9}, {-1, -8}, {1, -8}, {2, -9}, {2, -11}, {1, -12}, {-1, -12}}); break;
-    case Accent::kTilde: stroke({{-4, -8}, {-3, -10}, {-1, -10}, {1, -8}, {3, -8}, {4, -10}}); break;
-    case Accent::kCedilla: stroke({{0, 9}, {0, 11}, {2, 12}, {1, 14}, {-1, 14}}, false); break;
-    case Accent::kNone: break;
+    case Accent::kRing:
+      stroke({{-1, -12},
+              {-2, -11},
+              {-2, -9},
+              {-1, -8},
+              {1, -8},
+              {2, -9},
+              {2, -11},
+              {1, -12},
+              {-1, -12}});
+      break;
+    case Accent::kTilde:
+      stroke({{-4, -8}, {-3, -10}, {-1, -10}, {1, -8}, {3, -8}, {4, -10}});
+      break;
+    case Accent::kCedilla:
+      stroke({{0, 9}, {0, 11}, {2, 12}, {1, 14}, {-1, 14}}, false);
+      break;
+    case Accent::kNone:
+      break;
   }
 }
 
@@ -246,16 +289,21 @@ struct Composed {
   Accent accent;
 };
 constexpr Composed kComposed[] = {
-    {128, 'C', Accent::kCedilla},    {129, 'u', Accent::kDiaeresis}, {130, 'e', Accent::kAcute},
-    {131, 'a', Accent::kCircumflex}, {132, 'a', Accent::kDiaeresis}, {133, 'a', Accent::kGrave},
-    {134, 'a', Accent::kRing},       {135, 'c', Accent::kCedilla},   {136, 'e', Accent::kCircumflex},
-    {137, 'e', Accent::kDiaeresis},  {138, 'e', Accent::kGrave},     {139, 'i', Accent::kDiaeresis},
-    {140, 'i', Accent::kCircumflex}, {141, 'i', Accent::kGrave},     {142, 'A', Accent::kDiaeresis},
-    {143, 'A', Accent::kRing},       {144, 'E', Accent::kAcute},     {147, 'o', Accent::kCircumflex},
-    {148, 'o', Accent::kDiaeresis},  {149, 'o', Accent::kGrave},     {150, 'u', Accent::kCircumflex},
-    {151, 'u', Accent::kGrave},      {152, 'y', Accent::kDiaeresis}, {153, 'O', Accent::kDiaeresis},
-    {154, 'U', Accent::kDiaeresis},  {160, 'a', Accent::kAcute},     {161, 'i', Accent::kAcute},
-    {162, 'o', Accent::kAcute},      {163, 'u', Accent::kAcute},     {164, 'n', Accent::kTilde},
+    {128, 'C', Accent::kCedilla},    {129, 'u', Accent::kDiaeresis},
+    {130, 'e', Accent::kAcute},      {131, 'a', Accent::kCircumflex},
+    {132, 'a', Accent::kDiaeresis},  {133, 'a', Accent::kGrave},
+    {134, 'a', Accent::kRing},       {135, 'c', Accent::kCedilla},
+    {136, 'e', Accent::kCircumflex}, {137, 'e', Accent::kDiaeresis},
+    {138, 'e', Accent::kGrave},      {139, 'i', Accent::kDiaeresis},
+    {140, 'i', Accent::kCircumflex}, {141, 'i', Accent::kGrave},
+    {142, 'A', Accent::kDiaeresis},  {143, 'A', Accent::kRing},
+    {144, 'E', Accent::kAcute},      {147, 'o', Accent::kCircumflex},
+    {148, 'o', Accent::kDiaeresis},  {149, 'o', Accent::kGrave},
+    {150, 'u', Accent::kCircumflex}, {151, 'u', Accent::kGrave},
+    {152, 'y', Accent::kDiaeresis},  {153, 'O', Accent::kDiaeresis},
+    {154, 'U', Accent::kDiaeresis},  {160, 'a', Accent::kAcute},
+    {161, 'i', Accent::kAcute},      {162, 'o', Accent::kAcute},
+    {163, 'u', Accent::kAcute},      {164, 'n', Accent::kTilde},
     {165, 'N', Accent::kTilde},
 };
 

@@ -43,11 +43,14 @@ void RepeatRow(uint8_t* row, size_t rowBytes, int scale) {
 
 }  // namespace
 
-const Rgb& PaletteColor(int index) { return kPalette[index & 0x0F]; }
+const Rgb& PaletteColor(int index) {
+  return kPalette[index & 0x0F];
+}
 
 // One pixel row of the text page: per cell, the glyph row's bits in its two colours.
 template <int kScale>
-void TextRow(const uint8_t* cells, int line, bool blinkOn, const uint8_t (*runs)[48], uint8_t* dst) {
+void TextRow(const uint8_t* cells, int line, bool blinkOn, const uint8_t (*runs)[48],
+             uint8_t* dst) {
   for (int col = 0; col < TextPage::kColumns; ++col) {
     const uint8_t ch = cells[col * 2], attr = cells[col * 2 + 1];
     const int bg = (attr >> 4) & 0x07;
@@ -72,10 +75,18 @@ void RenderTextPage(const TextPage& page, int scale, bool blinkOn, RgbImage& out
     const uint8_t* cells = page.Page().data() + row * TextPage::kColumns * 2;
     for (int line = 0; line < kCellH; ++line) {
       switch (scale) {
-        case 1: TextRow<1>(cells, line, blinkOn, runs, dst); break;
-        case 2: TextRow<2>(cells, line, blinkOn, runs, dst); break;
-        case 3: TextRow<3>(cells, line, blinkOn, runs, dst); break;
-        case 4: TextRow<4>(cells, line, blinkOn, runs, dst); break;
+        case 1:
+          TextRow<1>(cells, line, blinkOn, runs, dst);
+          break;
+        case 2:
+          TextRow<2>(cells, line, blinkOn, runs, dst);
+          break;
+        case 3:
+          TextRow<3>(cells, line, blinkOn, runs, dst);
+          break;
+        case 4:
+          TextRow<4>(cells, line, blinkOn, runs, dst);
+          break;
         default: {
           uint8_t* p = dst;
           for (int col = 0; col < TextPage::kColumns; ++col) {
@@ -118,10 +129,18 @@ void RenderSurface(const Surface& surface, int scale, bool blinkOn, RgbImage& ou
   uint8_t* dst = out.rgb.data();
   for (int y = 0; y < Surface::kHeight; ++y) {
     switch (scale) {
-      case 1: ExpandRow<1>(src, Surface::kWidth, runs, dst); break;
-      case 2: ExpandRow<2>(src, Surface::kWidth, runs, dst); break;
-      case 3: ExpandRow<3>(src, Surface::kWidth, runs, dst); break;
-      case 4: ExpandRow<4>(src, Surface::kWidth, runs, dst); break;
+      case 1:
+        ExpandRow<1>(src, Surface::kWidth, runs, dst);
+        break;
+      case 2:
+        ExpandRow<2>(src, Surface::kWidth, runs, dst);
+        break;
+      case 3:
+        ExpandRow<3>(src, Surface::kWidth, runs, dst);
+        break;
+      case 4:
+        ExpandRow<4>(src, Surface::kWidth, runs, dst);
+        break;
       default: {
         uint8_t* p = dst;
         for (int x = 0; x < Surface::kWidth; ++x) {
@@ -148,7 +167,9 @@ struct PngWriter {
   }
 };
 
-void OnPngError(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
+void OnPngError(png_structp png, png_const_charp) {
+  std::longjmp(png_jmpbuf(png), 1);
+}
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // The libpng part, kept free of C++ objects with destructors because of longjmp.

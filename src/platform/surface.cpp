@@ -31,11 +31,15 @@ uint8_t ColourValue(int c) {
   return v;
 }
 
-long long Clamp64(long long v, long long lo, long long hi) { return std::min(std::max(v, lo), hi); }
+long long Clamp64(long long v, long long lo, long long hi) {
+  return std::min(std::max(v, lo), hi);
+}
 
 }  // namespace
 
-Surface::Surface() { ResetState(); }
+Surface::Surface() {
+  ResetState();
+}
 
 void Surface::ResetState() {
   viewport_ = Viewport{};
@@ -60,7 +64,9 @@ void Surface::Open() {
   open_ = true;
 }
 
-void Surface::Close() { open_ = false; }
+void Surface::Close() {
+  open_ = false;
+}
 
 // ---- clipping -------------------------------------------------------------------------
 
@@ -111,9 +117,15 @@ void Surface::SetViewport(int x1, int y1, int x2, int y2, bool clip) {
   posX_ = posY_ = 0;
 }
 
-void Surface::SetColor(int c) { color_ = c; }
-void Surface::SetBackgroundColor(int c) { background_ = c; }
-uint8_t Surface::DrawValue() const { return ColourValue(color_); }
+void Surface::SetColor(int c) {
+  color_ = c;
+}
+void Surface::SetBackgroundColor(int c) {
+  background_ = c;
+}
+uint8_t Surface::DrawValue() const {
+  return ColourValue(color_);
+}
 
 void Surface::SetLineStyle(int style, int /*pattern*/, int thickness) {
   if (style >= 0 && style <= 3) lineStyle_ = style;
@@ -130,10 +142,12 @@ void Surface::SetFillStyle(int pattern, int color) {
 // Bresenham's line as a closed form, walked from the end with the smaller major coordinate:
 // step i along the major axis lies at the minor offset round(i * minor / major), halves
 // rounded up. Both end points are exact and a line covers the same pixels whichever way it
-// is drawn; the style pattern still starts at (x1, y1). Only the steps whose major
-// coordinate falls inside the drawable area are visited.
+// is drawn; the style pattern still starts at (x1, y1). Only the steps inside the clipped
+// box of the line are visited.
 void Surface::PatternLine(long long x1, long long y1, long long x2, long long y2,
                           uint16_t pattern) {
+  const Box box = Clip(x1, y1, x2, y2);
+  if (box.Empty()) return;
   const bool xMajor = std::llabs(x2 - x1) >= std::llabs(y2 - y1);
   long long m1 = xMajor ? x1 : y1, n1 = xMajor ? y1 : x1;
   long long m2 = xMajor ? x2 : y2, n2 = xMajor ? y2 : x2;
@@ -141,24 +155,27 @@ void Surface::PatternLine(long long x1, long long y1, long long x2, long long y2
   if (reversed) std::swap(m1, m2), std::swap(n1, n2);
   const long long major = m2 - m1, minor = std::llabs(n2 - n1);
   const int ns = n2 < n1 ? -1 : 1;
-  // The major axis range that can be visible, in viewport coordinates.
-  const long long origin = xMajor ? viewport_.x1 : viewport_.y1;
-  const long long lo = (xMajor ? area_.x1 : area_.y1) - origin;
-  const long long hi = (xMajor ? area_.x2 : area_.y2) - origin;
-  const long long iLo = std::max(lo - m1, 0LL), iHi = std::min(hi - m1, major);
+  // The box in viewport coordinates, along the major and the minor axis.
+  const long long mLo = (xMajor ? box.x1 - viewport_.x1 : box.y1 - viewport_.y1);
+  const long long mHi = (xMajor ? box.x2 - viewport_.x1 : box.y2 - viewport_.y1);
+  const long long nLo = (xMajor ? box.y1 - viewport_.y1 : box.x1 - viewport_.x1);
+  const long long nHi = (xMajor ? box.y2 - viewport_.y1 : box.x2 - viewport_.x1);
   const uint8_t value = DrawValue();
-  for (long long i = iLo; i <= iHi; ++i) {
+  for (long long i = mLo - m1; i <= mHi - m1; ++i) {
     const long long step = reversed ? major - i : i;  // counted from (x1, y1)
     if (!(pattern & (0x8000 >> (step & 15)))) continue;
-    const long long off = major == 0 ? 0 : (2 * i * minor + major) / (2 * major);
+    const long long off =
+        major == 0 ? 0 : static_cast<long long>((__int128{2} * i * minor + major) / (2 * major));
     const long long m = m1 + i, n = n1 + ns * off;
-    const long long sx = viewport_.x1 + (xMajor ? m : n), sy = viewport_.y1 + (xMajor ? n : m);
-    if (sx < area_.x1 || sx > area_.x2 || sy < area_.y1 || sy > area_.y2) continue;
-    pixels_[sy * kWidth + sx] = value;
+    if (n < nLo || n > nHi) continue;
+    const long long px = xMajor ? m : n, py = xMajor ? n : m;
+    pixels_[(viewport_.y1 + py) * kWidth + viewport_.x1 + px] = value;
   }
 }
 
-void Surface::ThinLine(int x1, int y1, int x2, int y2) { PatternLine(x1, y1, x2, y2, 0xFFFF); }
+void Surface::ThinLine(int x1, int y1, int x2, int y2) {
+  PatternLine(x1, y1, x2, y2, 0xFFFF);
+}
 
 // Thick lines are three parallel lines, side by side across the major axis.
 void Surface::StyledLine(int x1, int y1, int x2, int y2) {
@@ -167,15 +184,17 @@ void Surface::StyledLine(int x1, int y1, int x2, int y2) {
     PatternLine(x1, y1, x2, y2, pattern);
     return;
   }
-  const bool xMajor = std::llabs(static_cast<long long>(x2) - x1) >=
-                      std::llabs(static_cast<long long>(y2) - y1);
+  const bool xMajor =
+      std::llabs(static_cast<long long>(x2) - x1) >= std::llabs(static_cast<long long>(y2) - y1);
   for (int k = -1; k <= 1; ++k) {
     const long long ox = xMajor ? 0 : k, oy = xMajor ? k : 0;
     PatternLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, pattern);
   }
 }
 
-void Surface::Line(int x1, int y1, int x2, int y2) { StyledLine(x1, y1, x2, y2); }
+void Surface::Line(int x1, int y1, int x2, int y2) {
+  StyledLine(x1, y1, x2, y2);
+}
 
 void Surface::Rectangle(int x1, int y1, int x2, int y2) {
   StyledLine(x1, y1, x2, y1);
@@ -194,7 +213,9 @@ void Surface::LineTo(int x, int y) {
   MoveTo(x, y);
 }
 
-void Surface::LineRel(int dx, int dy) { LineTo(posX_ + dx, posY_ + dy); }
+void Surface::LineRel(int dx, int dy) {
+  LineTo(posX_ + dx, posY_ + dy);
+}
 
 // ---- circles and arcs -----------------------------------------------------------------
 
@@ -219,45 +240,44 @@ void Surface::Circle(int x, int y, int radius) {
   }
 }
 
-void Surface::Ellipse(int x, int y, int startDeg, int endDeg, int rx, int ry) {
-  if (rx < 0 || ry < 0 || rx > kMaxRadius || ry > kMaxRadius) return;
-  if (Clip(x - static_cast<long long>(rx), y - static_cast<long long>(ry),
-           x + static_cast<long long>(rx), y + static_cast<long long>(ry))
-          .Empty()) {
-    return;
+namespace {
+
+// The part of an ellipse an arc covers, by the angle of a point on the ellipse (cos t =
+// dx / rx, sin t = dy / ry, dy upwards) counted counter-clockwise from 3 o'clock.
+struct ArcRange {
+  bool full = true;
+  int start = 0, end = 360;
+  double ax = 1, ay = 1;
+
+  ArcRange(int startDeg, int endDeg, int rx, int ry) {
+    start = ((startDeg % 360) + 360) % 360;
+    end = ((endDeg % 360) + 360) % 360;
+    full = static_cast<long long>(endDeg) - startDeg >= 360 || (start == end && startDeg != endDeg);
+    ax = rx > 0 ? rx : 1, ay = ry > 0 ? ry : 1;
   }
-  const int s = ((startDeg % 360) + 360) % 360;
-  const int e = ((endDeg % 360) + 360) % 360;
-  const bool full = static_cast<long long>(endDeg) - startDeg >= 360 ||
-                    (s == e && startDeg != endDeg);
-  const uint8_t v = DrawValue();
-  const double ax = rx > 0 ? rx : 1, ay = ry > 0 ? ry : 1;
-  // A point of the outline, offset (dx, dy) from the centre with dy upwards, is drawn when
-  // its angle on the ellipse lies on the arc.
-  auto point = [&](long long dx, long long dy) {
-    if (!full) {
-      double a = std::atan2(dy / ay, dx / ax) * (180.0 / M_PI);
-      if (a < 0) a += 360.0;
-      constexpr double eps = 1e-9;
-      const bool on = s <= e ? (a >= s - eps && a <= e + eps) : (a >= s - eps || a <= e + eps);
-      if (!on) return;
-    }
-    Plot(static_cast<int>(x + dx), static_cast<int>(y - dy), v);
-  };
-  auto four = [&](long long px, long long py) {
-    point(px, py), point(-px, py), point(px, -py), point(-px, -py);
-  };
+  bool Contains(long long dx, long long dy) const {
+    if (full) return true;
+    double a = std::atan2(dy / ay, dx / ax) * (180.0 / M_PI);
+    if (a < 0) a += 360.0;
+    constexpr double eps = 1e-9;
+    if (start <= end) return a >= start - eps && a <= end + eps;
+    return a >= start - eps || a <= end + eps;  // through 0
+  }
+};
+
+// Midpoint ellipse: every point (px, py) of the quadrant with px, py >= 0, from the top
+// (0, ry) to the right end (rx, 0); region 1 while the slope is above -1, then region 2.
+template <class Visit>
+void TraceQuadrant(long long rx, long long ry, Visit&& visit) {
   if (ry == 0) {
-    for (long long px = 0; px <= rx; ++px) four(px, 0);
+    for (long long px = 0; px <= rx; ++px) visit(px, 0LL);
     return;
   }
-  // Midpoint ellipse, region 1 (slope above -1) then region 2.
   const double a2 = double(rx) * rx, b2 = double(ry) * ry;
   long long px = 0, py = ry;
   double ddx = 0, ddy = 2 * a2 * py;
-  double d1 = b2 - a2 * ry + 0.25 * a2;
-  while (ddx < ddy) {
-    four(px, py);
+  for (double d1 = b2 - a2 * ry + 0.25 * a2; ddx < ddy;) {
+    visit(px, py);
     ++px;
     ddx += 2 * b2;
     if (d1 < 0) {
@@ -268,9 +288,9 @@ void Surface::Ellipse(int x, int y, int startDeg, int endDeg, int rx, int ry) {
       d1 += ddx - ddy + b2;
     }
   }
-  double d2 = b2 * (px + 0.5) * (px + 0.5) + a2 * (py - 1.0) * (py - 1.0) - a2 * b2;
-  while (py >= 0) {
-    four(px, py);
+  for (double d2 = b2 * (px + 0.5) * (px + 0.5) + a2 * (py - 1.0) * (py - 1.0) - a2 * b2;
+       py >= 0;) {
+    visit(px, py);
     --py;
     ddy -= 2 * a2;
     if (d2 > 0) {
@@ -283,6 +303,25 @@ void Surface::Ellipse(int x, int y, int startDeg, int endDeg, int rx, int ry) {
   }
 }
 
+}  // namespace
+
+void Surface::Ellipse(int x, int y, int startDeg, int endDeg, int rx, int ry) {
+  if (rx < 0 || ry < 0 || rx > kMaxRadius || ry > kMaxRadius) return;
+  if (Clip(x - static_cast<long long>(rx), y - static_cast<long long>(ry),
+           x + static_cast<long long>(rx), y + static_cast<long long>(ry))
+          .Empty()) {
+    return;
+  }
+  const ArcRange arc(startDeg, endDeg, rx, ry);
+  const uint8_t v = DrawValue();
+  auto point = [&](long long dx, long long dy) {
+    if (arc.Contains(dx, dy)) Plot(static_cast<int>(x + dx), static_cast<int>(y - dy), v);
+  };
+  TraceQuadrant(rx, ry, [&](long long px, long long py) {
+    point(px, py), point(-px, py), point(px, -py), point(-px, -py);
+  });
+}
+
 // ---- fill -----------------------------------------------------------------------------
 
 // Scanline fill with an explicit stack. Reached pixels carry kFillMark until the end, so
@@ -293,40 +332,40 @@ void Surface::FloodFill(int x, int y, int border) {
   if (seed.Empty()) return;
   const uint8_t borderColour = static_cast<uint8_t>(border & 0x0F);
   uint8_t* px = pixels_.data();
-  auto blocked = [&](int sx, int sy) {
+  auto open = [&](int sx, int sy) {
     const uint8_t p = px[sy * kWidth + sx];
-    return (p & 0x0F) == borderColour || (p & kFillMark);
+    return (p & 0x0F) != borderColour && !(p & kFillMark);
   };
-  if (blocked(seed.x1, seed.y1)) return;
+  if (!open(seed.x1, seed.y1)) return;
   const uint8_t value =
-      static_cast<uint8_t>((fillPattern_ == 0 ? ColourValue(background_) : ColourValue(fillColor_)) |
-                           kFillMark);
+      static_cast<uint8_t>(ColourValue(fillPattern_ == 0 ? background_ : fillColor_) | kFillMark);
   Box touched{seed.x1, seed.y1, seed.x1, seed.y1};
   struct Seed {
     int x, y;
   };
-  std::vector<Seed> stack;
-  stack.reserve(256);
-  stack.push_back({seed.x1, seed.y1});
+  std::vector<Seed> stack{{seed.x1, seed.y1}};
+  // Seeds the start of every open run of row ny between l and r.
+  auto seedRuns = [&](int l, int r, int ny) {
+    if (ny < area_.y1 || ny > area_.y2) return;
+    bool inRun = false;
+    for (int cx = l; cx <= r; ++cx) {
+      const bool o = open(cx, ny);
+      if (o && !inRun) stack.push_back({cx, ny});
+      inRun = o;
+    }
+  };
   while (!stack.empty()) {
     const Seed s = stack.back();
     stack.pop_back();
-    if (blocked(s.x, s.y)) continue;
+    if (!open(s.x, s.y)) continue;
     int l = s.x, r = s.x;
-    while (l > area_.x1 && !blocked(l - 1, s.y)) --l;
-    while (r < area_.x2 && !blocked(r + 1, s.y)) ++r;
+    while (l > area_.x1 && open(l - 1, s.y)) --l;
+    while (r < area_.x2 && open(r + 1, s.y)) ++r;
     std::fill(px + s.y * kWidth + l, px + s.y * kWidth + r + 1, value);
-    touched.x1 = std::min(touched.x1, l), touched.x2 = std::max(touched.x2, r);
-    touched.y1 = std::min(touched.y1, s.y), touched.y2 = std::max(touched.y2, s.y);
-    for (int ny : {s.y - 1, s.y + 1}) {
-      if (ny < area_.y1 || ny > area_.y2) continue;
-      bool inRun = false;
-      for (int cx = l; cx <= r; ++cx) {
-        const bool open = !blocked(cx, ny);
-        if (open && !inRun) stack.push_back({cx, ny});
-        inRun = open;
-      }
-    }
+    touched = Box{std::min(touched.x1, l), std::min(touched.y1, s.y), std::max(touched.x2, r),
+                  std::max(touched.y2, s.y)};
+    seedRuns(l, r, s.y - 1);
+    seedRuns(l, r, s.y + 1);
   }
   for (int sy = touched.y1; sy <= touched.y2; ++sy) {
     for (int sx = touched.x1; sx <= touched.x2; ++sx) px[sy * kWidth + sx] &= ~kFillMark;
@@ -335,7 +374,9 @@ void Surface::FloodFill(int x, int y, int border) {
 
 // ---- pixels ---------------------------------------------------------------------------
 
-void Surface::PutPixel(int x, int y, int c) { Plot(x, y, ColourValue(c)); }
+void Surface::PutPixel(int x, int y, int c) {
+  Plot(x, y, ColourValue(c));
+}
 
 int Surface::GetPixel(int x, int y) const {
   const long long sx = viewport_.x1 + static_cast<long long>(x);

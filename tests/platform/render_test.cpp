@@ -1,4 +1,6 @@
 // Screens to RGB images and PNG files.
+#include "platform/render.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
-#include "platform/render.h"
 
 namespace chorvox {
 namespace {

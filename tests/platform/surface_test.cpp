@@ -1,4 +1,6 @@
 // Drawing primitives of the graphics surface: exact pixel sets on small cases.
+#include "platform/surface.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "platform/graphics_helpers.h"
 #include "platform/headless_device.h"
 #include "platform/platform.h"
-#include "platform/surface.h"
 
 namespace chorvox {
 namespace {
@@ -167,22 +168,67 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"dottedFromTheOtherEnd", 1, 1, 6, 0, 0, 0, {{6, 0}, {5, 0}, {2, 0}, {1, 0}}},
         LineCase{"dottedVertical", 1, 1, 0, 0, 0, 5, {{0, 0}, {0, 1}, {0, 4}, {0, 5}}},
         LineCase{"dashed",
-                 3, 1, 0, 0, 17, 0,
-                 {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0},
-                  {12, 0}, {16, 0}, {17, 0}}},
+                 3,
+                 1,
+                 0,
+                 0,
+                 17,
+                 0,
+                 {{0, 0},
+                  {1, 0},
+                  {2, 0},
+                  {3, 0},
+                  {4, 0},
+                  {8, 0},
+                  {9, 0},
+                  {10, 0},
+                  {11, 0},
+                  {12, 0},
+                  {16, 0},
+                  {17, 0}}},
         LineCase{"thickHorizontal",
-                 0, 3, 2, 5, 4, 5,
+                 0,
+                 3,
+                 2,
+                 5,
+                 4,
+                 5,
                  {{2, 4}, {3, 4}, {4, 4}, {2, 5}, {3, 5}, {4, 5}, {2, 6}, {3, 6}, {4, 6}}},
         LineCase{"thickVertical",
-                 0, 3, 5, 2, 5, 4,
+                 0,
+                 3,
+                 5,
+                 2,
+                 5,
+                 4,
                  {{4, 2}, {4, 3}, {4, 4}, {5, 2}, {5, 3}, {5, 4}, {6, 2}, {6, 3}, {6, 4}}},
         LineCase{"thickDiagonalOffsetInY",
-                 0, 3, 0, 1, 2, 3,
+                 0,
+                 3,
+                 0,
+                 1,
+                 2,
+                 3,
                  {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {1, 3}, {2, 2}, {2, 3}, {2, 4}}},
         LineCase{"thickDotted",
-                 1, 3, 0, 5, 5, 5,
-                 {{0, 4}, {1, 4}, {4, 4}, {5, 4}, {0, 5}, {1, 5}, {4, 5}, {5, 5}, {0, 6},
-                  {1, 6}, {4, 6}, {5, 6}}}),
+                 1,
+                 3,
+                 0,
+                 5,
+                 5,
+                 5,
+                 {{0, 4},
+                  {1, 4},
+                  {4, 4},
+                  {5, 4},
+                  {0, 5},
+                  {1, 5},
+                  {4, 5},
+                  {5, 5},
+                  {0, 6},
+                  {1, 6},
+                  {4, 6},
+                  {5, 6}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Fresh, RectangleIsItsFourEdges) {
@@ -260,10 +306,10 @@ TEST_F(Fresh, ArcThroughZeroDrawsRightSideAndTop) {
   EXPECT_GT(q.upperRight, 0);
   EXPECT_GT(q.upperLeft, 0);
   EXPECT_EQ(q.lowerLeft, 0);
-  EXPECT_GT(q.lowerRight, 0);  // 320..360 lies below the right end
-  EXPECT_TRUE(arc.count({235, 200}));  // 0 degrees
-  EXPECT_TRUE(arc.count({200, 185}));  // 90 degrees: up
-  EXPECT_TRUE(arc.count({165, 200}));  // 180 degrees
+  EXPECT_GT(q.lowerRight, 0);           // 320..360 lies below the right end
+  EXPECT_TRUE(arc.count({235, 200}));   // 0 degrees
+  EXPECT_TRUE(arc.count({200, 185}));   // 90 degrees: up
+  EXPECT_TRUE(arc.count({165, 200}));   // 180 degrees
   EXPECT_FALSE(arc.count({200, 215}));  // 270 degrees
   // Every pixel lies within 320..360 or 0..180 on the ellipse.
   for (auto [x, y] : arc) {

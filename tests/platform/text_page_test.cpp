@@ -1,10 +1,10 @@
 // The text page: writing within the window, wrapping, scrolling, colours and the page bytes.
+#include "platform/text_page.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "platform/text_page.h"
 
 namespace chorvox {
 namespace {
