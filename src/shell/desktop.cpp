@@ -17,7 +17,7 @@ const std::array<const char*, 10> CreditLines = {
     "for biologists and their students",
     "Two calling animals whose calls",
     "reset each other's rhythm:",
-    "response curves, Poincaré maps, chorusing",
+    "response curves and Poincaré maps",
     "Please report problems on",
     "the project's issue tracker",
     "F1 in any menu opens the help",

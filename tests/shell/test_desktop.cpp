@@ -44,8 +44,8 @@ TEST_F(ShellTest, CreditLinesFitInsideTheBox) {
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find('?'), std::string::npos) << line;  // everything has a code page 437 form
     const int column = 46 / 2 + 1 - static_cast<int>(text.size()) / 2;
-    EXPECT_GE(column, 3) << line;
-    EXPECT_LE(column + static_cast<int>(text.size()) - 1, 44) << line;
+    EXPECT_GE(column, 4) << line;  // a blank on either side inside the box
+    EXPECT_LE(column + static_cast<int>(text.size()) - 1, 43) << line;
   }
 }
 
