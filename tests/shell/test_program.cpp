@@ -170,6 +170,15 @@ TEST(Program, UnwritableSavedScreenEndsWithTheSystemErrorNumber) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
+TEST(Program, MissingHelpFileEndsTheProgramAtF1) {
+  ScratchDir dir(false);
+  ::testing::internal::CaptureStderr();
+  const ProgramRun run = RunKeys("F1 Q");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.exitCode, ENOENT);
+  EXPECT_NE(err.find("CHORVOX.HLP"), std::string::npos) << err;
+}
+
 TEST(Program, F1OpensTheSelectedEntrysHelpInItsWindowAndEscReturns) {
   ScratchDir dir;
   const ProgramRun fresh = RunKeys("");
