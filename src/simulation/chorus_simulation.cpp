@@ -161,6 +161,7 @@ int RunSteps(Platform& p, SimAnimals& animals, SimSwitches& switches, Simulation
       do {
         now = device.GetTime();
       } while (!StepTimeReached(schedule.scheduled, now.seconds, now.hundredths));
+      schedule.LimitLag(ClockHundredths(now));
     }
     if (EndsRunSteps(key)) return key;
   }

@@ -145,6 +145,11 @@ void StepSchedule::Advance(double stepMs) {
   scheduled = (scheduled + static_cast<int>(whole)) % kMinute;
 }
 
+void StepSchedule::LimitLag(int clockHundredths) {
+  const int lag = ((clockHundredths - scheduled) % kMinute + kMinute) % kMinute;
+  if (lag > kMaxLagHundredths && lag < kLateLimit) Start(clockHundredths);
+}
+
 std::vector<CouplingSwitchAt> MakeCouplingSchedule(const std::vector<long>& onAt,
                                                    const std::vector<long>& offAt, long steps) {
   std::vector<CouplingSwitchAt> out;

@@ -296,6 +296,21 @@ TEST(StepSchedule, ShorterStepsCarryTheirFractionsAndStillAdvance) {
   }
 }
 
+TEST(StepSchedule, LagBeyondASecondRestartsFromTheClock) {
+  struct Case {
+    int scheduled, clock, after;
+  };
+  const Case cases[] = {{1000, 1000, 1000}, {1000, 1100, 1000}, {1000, 1101, 1101},
+                        {5950, 50, 5950},   {5950, 51, 51},     {1000, 3999, 3999},
+                        {1000, 900, 1000}};  // not yet reached: nothing to limit
+  for (const Case& c : cases) {
+    StepSchedule s;
+    s.Start(c.scheduled);
+    s.LimitLag(c.clock);
+    EXPECT_EQ(s.scheduled, c.after) << c.scheduled << " at " << c.clock;
+  }
+}
+
 TEST(CouplingSchedule, SortsAndRejectsContradictionsAndStepsOutside) {
   const auto s = MakeCouplingSchedule({30, 5}, {12}, 40);
   ASSERT_EQ(s.size(), 3u);

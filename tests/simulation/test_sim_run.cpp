@@ -95,6 +95,16 @@ TEST(RunSteps, StepsShorterThanFiveMillisecondsStillKeepRealTime) {
   }
 }
 
+TEST(RunSteps, StepsSlowerThanTheirScheduleNeverStandStill) {
+  // Sound on for both animals: 20 ms of delays per 10 ms step. The run falls behind, but it
+  // never reaches the half-minute lag at which it would wait for the clock to come round.
+  StepsRun run("wait:120 Esc");
+  run.switches.soundOn = true;
+  EXPECT_EQ(run.Run(10), 27);
+  // A step takes 22 ms of virtual time here (two delays, a key poll and a clock poll).
+  EXPECT_NEAR(run.layout.recorderSteps, 120000 / 22, 20);
+}
+
 TEST(RunSteps, ReturnsOnItsKeysWithLettersInCapitals) {
   struct Case {
     const char* keys;
