@@ -49,6 +49,7 @@ AnimalRecord ResolveOscillatorArg(const std::string& arg, const std::string& ani
   AnimalTable animals;
   const int count = ReadAnimalFile(animalsFile, animals);
   const int usable = std::min(count, kMaxAnimals);
+  if (usable == 0) throw UsageError(animalsFile + " holds no animal records");
   if (number < 1 || number > usable) {
     throw UsageError(animalsFile + " has no animal record " + arg + " (records 1.." +
                      std::to_string(usable) + ")");
