@@ -139,34 +139,31 @@ void Surface::SetFillStyle(int pattern, int color) {
 
 // ---- lines ----------------------------------------------------------------------------
 
-// Bresenham's line as a closed form, walked from the end with the smaller major coordinate:
-// step i along the major axis lies at the minor offset round(i * minor / major), halves
-// rounded up. Both end points are exact and a line covers the same pixels whichever way it
-// is drawn; the style pattern still starts at (x1, y1). Only the steps inside the clipped
+// Bresenham's line as a closed form: step i from (x1, y1) along the major axis lies at the
+// minor offset round(i * minor / major), halves rounded away from (x1, y1) -- the pixels of
+// the step-by-step integer algorithm, end points exact. Only the steps inside the clipped
 // box of the line are visited.
 void Surface::PatternLine(long long x1, long long y1, long long x2, long long y2,
                           uint16_t pattern) {
   const Box box = Clip(x1, y1, x2, y2);
   if (box.Empty()) return;
   const bool xMajor = std::llabs(x2 - x1) >= std::llabs(y2 - y1);
-  long long m1 = xMajor ? x1 : y1, n1 = xMajor ? y1 : x1;
-  long long m2 = xMajor ? x2 : y2, n2 = xMajor ? y2 : x2;
-  const bool reversed = m2 < m1;
-  if (reversed) std::swap(m1, m2), std::swap(n1, n2);
-  const long long major = m2 - m1, minor = std::llabs(n2 - n1);
-  const int ns = n2 < n1 ? -1 : 1;
+  const long long m1 = xMajor ? x1 : y1, n1 = xMajor ? y1 : x1;
+  const long long m2 = xMajor ? x2 : y2, n2 = xMajor ? y2 : x2;
+  const long long major = std::llabs(m2 - m1), minor = std::llabs(n2 - n1);
+  const int ms = m2 < m1 ? -1 : 1, ns = n2 < n1 ? -1 : 1;
   // The box in viewport coordinates, along the major and the minor axis.
   const long long mLo = (xMajor ? box.x1 - viewport_.x1 : box.y1 - viewport_.y1);
   const long long mHi = (xMajor ? box.x2 - viewport_.x1 : box.y2 - viewport_.y1);
   const long long nLo = (xMajor ? box.y1 - viewport_.y1 : box.x1 - viewport_.x1);
   const long long nHi = (xMajor ? box.y2 - viewport_.y1 : box.x2 - viewport_.x1);
+  const long long iFirst = ms > 0 ? mLo - m1 : m1 - mHi, iLast = ms > 0 ? mHi - m1 : m1 - mLo;
   const uint8_t value = DrawValue();
-  for (long long i = mLo - m1; i <= mHi - m1; ++i) {
-    const long long step = reversed ? major - i : i;  // counted from (x1, y1)
-    if (!(pattern & (0x8000 >> (step & 15)))) continue;
+  for (long long i = iFirst; i <= iLast; ++i) {
+    if (!(pattern & (0x8000 >> (i & 15)))) continue;
     const long long off =
         major == 0 ? 0 : static_cast<long long>((__int128{2} * i * minor + major) / (2 * major));
-    const long long m = m1 + i, n = n1 + ns * off;
+    const long long m = m1 + ms * i, n = n1 + ns * off;
     if (n < nLo || n > nHi) continue;
     const long long px = xMajor ? m : n, py = xMajor ? n : m;
     pixels_[(viewport_.y1 + py) * kWidth + viewport_.x1 + px] = value;

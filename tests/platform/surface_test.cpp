@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"point", 0, 1, 3, 3, 3, 3, {{3, 3}}},
         LineCase{"shallow", 0, 1, 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-        LineCase{"shallowReversed", 0, 1, 4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        LineCase{"shallowReversed", 0, 1, 4, 2, 0, 0, {{4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
         LineCase{"steepUp", 0, 1, 0, 5, 2, 0, {{0, 5}, {0, 4}, {1, 3}, {1, 2}, {2, 1}, {2, 0}}},
         LineCase{"dotted", 1, 1, 0, 0, 9, 0, {{0, 0}, {1, 0}, {4, 0}, {5, 0}, {8, 0}, {9, 0}}},
         LineCase{"dottedFromTheOtherEnd", 1, 1, 6, 0, 0, 0, {{6, 0}, {5, 0}, {2, 0}, {1, 0}}},
@@ -230,6 +230,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {4, 6},
                   {5, 6}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The plain step-by-step integer Bresenham line, all octants, from the first point.
+PixelSet StepByStepLine(int x0, int y0, int x1, int y1) {
+  PixelSet out;
+  const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  while (true) {
+    out.insert({x0, y0});
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x0 += sx;
+    if (e2 <= dx) err += dx, y0 += sy;
+  }
+  return out;
+}
+
+TEST(LineAgainstStepByStep, EveryDirectionAndLengthAndClipped) {
+  for (int ex = -13; ex <= 13; ++ex) {
+    for (int ey = -13; ey <= 13; ++ey) {
+      Surface s;
+      s.Open();
+      s.Line(20, 20, 20 + ex, 20 + ey);
+      ASSERT_EQ(Lit(s), StepByStepLine(20, 20, 20 + ex, 20 + ey)) << ex << "," << ey;
+      // Cut by a viewport through the middle: the same pixels, less those outside.
+      s.Open();
+      s.SetViewport(15, 17, 24, 22, true);
+      s.Line(5, 3, 5 + ex, 3 + ey);
+      PixelSet inside;
+      for (auto [x, y] : StepByStepLine(20, 20, 20 + ex, 20 + ey)) {
+        if (x >= 15 && x <= 24 && y >= 17 && y <= 22) inside.insert({x, y});
+      }
+      ASSERT_EQ(Lit(s), inside) << ex << "," << ey;
+    }
+  }
+}
 
 TEST_F(Fresh, RectangleIsItsFourEdges) {
   s.SetColor(4);
