@@ -181,18 +181,27 @@ TEST(SelectWithCursor, CursorKeysMoveWithinTheFrame) {
 }
 
 TEST(SelectWithCursor, AMoveAtTheEdgeStillRedrawsTheCursor) {
-  // The redraw takes the key typed meanwhile: the Right after Left at column 0 is lost.
-  Screen s;
-  PrepareDiagram(s);
-  PunchEdges(s);
-  Select(s, MoveTo(0) + "Left", "wait:0.1 Right");
-  EXPECT_EQ(CursorColumn(s), 0);
-  // Without the redraw at the edge (Up is no cursor key) the Right arrives and moves it.
-  Screen t;
-  PrepareDiagram(t);
-  PunchEdges(t);
-  Select(t, MoveTo(0) + "Up", "wait:0.1 Right");
-  EXPECT_EQ(CursorColumn(t), 1);
+  // The redraw at the edge takes the key typed meanwhile, so the move back is lost; after a
+  // key that is no cursor key (Up) nothing is redrawn and the move back arrives.
+  struct Case {
+    int edge;
+    const char* outward;
+    const char* back;
+    int afterBack;
+  };
+  const Case cases[] = {{0, "Left", "Right", 1}, {229, "Right", "Left", 228}};
+  for (const Case& c : cases) {
+    Screen s;
+    PrepareDiagram(s);
+    PunchEdges(s);
+    Select(s, MoveTo(c.edge) + c.outward, std::string("wait:0.1 ") + c.back);
+    EXPECT_EQ(CursorColumn(s), c.edge);
+    Screen t;
+    PrepareDiagram(t);
+    PunchEdges(t);
+    Select(t, MoveTo(c.edge) + "Up", std::string("wait:0.1 ") + c.back);
+    EXPECT_EQ(CursorColumn(t), c.afterBack);
+  }
 }
 
 bool AllBlue(const Screen& s, int x1, int y1, int x2, int y2) {

@@ -119,9 +119,8 @@ TEST(BifurcationRuns, EveryColumnShowsTheEquilibriumOfItsCycleLength) {
     }
     EXPECT_GT(points, 2 * (kColumns + 1));
     // The cursor waits at its start column.
-    EXPECT_EQ(s.At(1, kX0 + 114, kY0 + 1) == 12 || s.At(1, kX0 + 114, kY0 + 1) == 14 ||
-                  s.At(1, kX0 + 114, kY0 + 1) == 11,
-              true);
+    const int top = s.At(1, kX0 + 114, kY0 + 1);
+    EXPECT_TRUE(top == 12 || top == 14 || top == 11) << top;
   }
 }
 
@@ -164,8 +163,8 @@ TEST(BifurcationRuns, OtherKeysDuringTheSweepAreDropped) {
   RunToCursor(s, SweepKind::kPhase, animals);
   Screen plain;
   RunToCursor(plain, SweepKind::kPhase, animals);
+  EXPECT_TRUE(s.device->ScriptUsedUp());
   EXPECT_TRUE(SameArea(s.g(), plain.g(), 0, 0, 639, 479));
-  EXPECT_EQ(s.At(1, kX0 + 114, 30) == 12 || s.At(1, kX0 + 114, 30) > 10, true);
 }
 
 TEST(BifurcationRuns, FullRunWithCursorEnterAndViews) {
