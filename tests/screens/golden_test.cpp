@@ -1,8 +1,6 @@
 // Whole screens from the shipped animal file compared with reviewed images, pixel for pixel.
 // On a mismatch the actual image and a difference image are written beside the expected one;
 // after an intended change, re-record with CHORVOX_RECORD_GOLDEN=1.
-#include <png.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,21 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGoldenDir = fs::path(CHORVOX_SOURCE_DIR) / "tests" / "screens" / "golden";
-
-bool ReadPng(const fs::path& path, RgbImage& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
-}
 
 // Differing pixels in red over a dimmed copy of the expected image.
 RgbImage Difference(const RgbImage& expected, const RgbImage& actual, int& differing) {

@@ -69,6 +69,61 @@ TEST(RenderCommand, BadArgumentsExitWithOneLine) {
   }
 }
 
+// The command draws what the screen shows: records 1 and 4 give the reviewed golden images,
+// at scale 2 every screen pixel as a 2 x 2 block.
+TEST(RenderCommand, ImagesMatchTheScreensAtEveryScale) {
+  ScratchDir dir;
+  for (const char* screen : {"pcm", "prc"}) {
+    SCOPED_TRACE(screen);
+    RgbImage golden;
+    ASSERT_TRUE(ReadPng(std::filesystem::path(CHORVOX_SOURCE_DIR) / "tests/screens/golden" /
+                            (std::string(screen) + "_1_4.png"),
+                        golden));
+    const std::string args = std::string("--screen ") + screen + " --a 1 --b 4";
+    Outcome o = Render(args + " -o one.png");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    RgbImage one, two;
+    ASSERT_TRUE(ReadPng("one.png", one));
+    EXPECT_EQ(one.width, 640);
+    EXPECT_EQ(one.height, 480);
+    EXPECT_TRUE(one.rgb == golden.rgb);
+
+    o = Render(args + " --animals ./TIERE.DAT --scale 2 -o two.png");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    ASSERT_TRUE(ReadPng("two.png", two));
+    ASSERT_EQ(two.width, 1280);
+    ASSERT_EQ(two.height, 960);
+    int differing = 0;
+    for (int y = 0; y < 960; ++y)
+      for (int x = 0; x < 1280; ++x)
+        for (int k = 0; k < 3; ++k)
+          differing += two.rgb[(y * 1280 + x) * 3 + k] != one.rgb[((y / 2) * 640 + x / 2) * 3 + k];
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(std::filesystem::exists("two.png.part"));
+  }
+}
+
+TEST(RenderCommand, UnknownRecordsAndMissingFiles) {
+  ScratchDir dir;
+  Outcome o = Render("--screen pcm --a 1 --b 99 -o x.png");
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("--b"), std::string::npos) << o.err;
+  o = Render("--screen prc --a 1 --b 2 --animals missing.dat -o x.png");
+  EXPECT_EQ(o.exitCode, ENOENT);
+  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("missing.dat"), std::string::npos) << o.err;
+  o = Render("--screen bifurcation-phase --a periodic --b 2 -o x.png");
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(Lines(o.err), 1) << o.err;
+  EXPECT_FALSE(std::filesystem::exists("x.png"));
+  // A bare periodic B is what the bifurcation screens take.
+  o = Render("--screen bifurcation-cycle --a 1 --b periodic --steps 50 -o x.png");
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_TRUE(std::filesystem::exists("x.png"));
+}
+
 TEST(RenderCommand, UnwritableOutputEndsWithTheSystemErrorNumber) {
   ScratchDir dir;
   std::filesystem::create_directory("taken.png");
