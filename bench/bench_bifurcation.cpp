@@ -44,10 +44,7 @@ void BM_BifurcationScreen(benchmark::State& state) {
     benchmark::DoNotOptimize(platform->gfx.Pixels().data());
   }
 }
-BENCHMARK(BM_BifurcationScreen)
-    ->ArgName("kind")
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BifurcationScreen)->ArgName("kind")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,7 +23,9 @@ struct PanelAxes {
 
 // Panel 1 (top) and panel 2 (bottom), screen coordinates.
 inline constexpr ScreenRect kBifurcationPanels[2] = {{30, 50, 350, 230}, {30, 250, 350, 430}};
-inline ScreenRect BifurcationPanel(int panel) { return kBifurcationPanels[panel == 2 ? 1 : 0]; }
+inline ScreenRect BifurcationPanel(int panel) {
+  return kBifurcationPanels[panel == 2 ? 1 : 0];
+}
 
 // (45, 25, 274, 154) for both panels.
 BifurcationFrameBox BifurcationFrame(ScreenRect panel);

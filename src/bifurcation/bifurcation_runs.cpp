@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kKeyEsc = 27;
 
-int ColourOf(uint8_t oscillator) { return oscillator == 1 ? 14 : 11; }
+int ColourOf(uint8_t oscillator) {
+  return oscillator == 1 ? 14 : 11;
+}
 
 void UsePanel(Platform& p, int panel) {
   const ScreenRect r = BifurcationPanel(panel);
@@ -40,8 +42,8 @@ void DrawPanelColumn(Platform& p, int panel, PanelKind kind, int x, const Column
   const int colour = ColourOf(o.oscillator);
   UsePanel(p, panel);
   for (uint16_t n = 0; n < o.count; ++n) {
-    const int y = kind == PanelKind::kPhase ? PhaseRow(f, ys, o.steps[n])
-                                            : CycleRow(f, ys, o.deviation[n]);
+    const int y =
+        kind == PanelKind::kPhase ? PhaseRow(f, ys, o.steps[n]) : CycleRow(f, ys, o.deviation[n]);
     p.gfx.PutPixel(x, y, colour);
   }
 }
@@ -137,8 +139,8 @@ void RunCycleBifurcation(Platform& p, AnimalPair animals, double minFactor, doub
   RunBifurcation(p, animals, minFactor, maxFactor, steps, SweepKind::kCycle);
 }
 
-void RunOscillatorBifurcation(Platform& p, AnimalPair animals, double minFactor,
-                              double maxFactor, uint16_t steps, uint8_t oscillator) {
+void RunOscillatorBifurcation(Platform& p, AnimalPair animals, double minFactor, double maxFactor,
+                              uint16_t steps, uint8_t oscillator) {
   RunBifurcation(p, animals, minFactor, maxFactor, steps, OscillatorKind(oscillator));
 }
 

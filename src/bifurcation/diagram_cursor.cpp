@@ -61,8 +61,8 @@ OscillatorPair SelectionPair(const AnimalPair& animals, double factor) {
   pair[2].animal = animals[1];
   pair[1].animal.number.assign(1, 'A');
   pair[2].animal.number.assign(1, 'B');
-  const double cycle = std::clamp(static_cast<double>(Nearest(animals[0].cycleLength * factor)),
-                                  0.0, 65535.0);
+  const double cycle =
+      std::clamp(static_cast<double>(Nearest(animals[0].cycleLength * factor)), 0.0, 65535.0);
   pair[2].animal.cycleLength = static_cast<uint16_t>(cycle);
   BuildResponseTables(pair);
   return pair;

@@ -54,6 +54,8 @@ inline AnimalRecord TestAnimal(char number, uint16_t cycleLength) {
   return a;
 }
 
-inline AnimalPair TestAnimals() { return {TestAnimal('1', 400), TestAnimal('2', 420)}; }
+inline AnimalPair TestAnimals() {
+  return {TestAnimal('1', 400), TestAnimal('2', 420)};
+}
 
 }  // namespace chorvox::testing

@@ -160,11 +160,11 @@ TEST(SelectWithCursor, CursorKeysMoveWithinTheFrame) {
     int to;
   };
   const Case cases[] = {
-      {kStart, "Left", 113},   {kStart, "Right", 115},    {0, "Left", 0},
-      {229, "Right", 229},     {209, "Ctrl+Right", 229},  {208, "Ctrl+Right", 228},
-      {215, "Ctrl+Right", 229}, {19, "Ctrl+Left", 0},     {20, "Ctrl+Left", 0},
-      {21, "Ctrl+Left", 1},    {kStart, "Ctrl+Left", 94}, {kStart, "Ctrl+Right", 134},
-      {kStart, "Up", kStart},  {kStart, "x", kStart},     {kStart, "Space", kStart},
+      {kStart, "Left", 113},    {kStart, "Right", 115},    {0, "Left", 0},
+      {229, "Right", 229},      {209, "Ctrl+Right", 229},  {208, "Ctrl+Right", 228},
+      {215, "Ctrl+Right", 229}, {19, "Ctrl+Left", 0},      {20, "Ctrl+Left", 0},
+      {21, "Ctrl+Left", 1},     {kStart, "Ctrl+Left", 94}, {kStart, "Ctrl+Right", 134},
+      {kStart, "Up", kStart},   {kStart, "x", kStart},     {kStart, "Space", kStart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.from << " " << c.key);

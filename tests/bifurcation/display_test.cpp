@@ -36,17 +36,35 @@ TEST(BifurcationScreen, PanelsFramesAndStripsStandWhereTheyBelong) {
   };
   const Case cases[] = {
       // Panel outlines and the black inside.
-      {1, 0, 0, 15}, {1, 320, 180, 15}, {2, 0, 0, 15}, {2, 320, 180, 15},
-      {1, 10, 100, 0}, {2, 300, 20, 0},
+      {1, 0, 0, 15},
+      {1, 320, 180, 15},
+      {2, 0, 0, 15},
+      {2, 320, 180, 15},
+      {1, 10, 100, 0},
+      {2, 300, 20, 0},
       // The frame's corners and edges in both panels.
-      {1, kX0, kY0, 15}, {1, kX1, kY0, 15}, {1, kX0, kY1, 15}, {1, kX1, kY1, 15},
-      {2, kX0, kY0, 15}, {2, kX1, kY0, 15}, {2, kX0, kY1, 15}, {2, kX1, kY1, 15},
-      {1, 200, kY0, 15}, {2, kX0, 100, 15}, {2, kX1, 60, 15}, {2, 100, kY1, 15},
+      {1, kX0, kY0, 15},
+      {1, kX1, kY0, 15},
+      {1, kX0, kY1, 15},
+      {1, kX1, kY1, 15},
+      {2, kX0, kY0, 15},
+      {2, kX1, kY0, 15},
+      {2, kX0, kY1, 15},
+      {2, kX1, kY1, 15},
+      {1, 200, kY0, 15},
+      {2, kX0, 100, 15},
+      {2, kX1, 60, 15},
+      {2, 100, kY1, 15},
       // Inside the frame, just inside its edges.
-      {1, kX0 + 1, kY0 + 1, 0}, {2, kX1 - 1, kY1 - 1, 0},
+      {1, kX0 + 1, kY0 + 1, 0},
+      {2, kX1 - 1, kY1 - 1, 0},
       // Tick marks, 3 pixels long.
-      {1, kX0 - 3, kY0, 15}, {1, kX0 - 1, kY1, 15}, {1, kX0, kY1 + 3, 15}, {1, kX1, kY1 + 3, 15},
-      {1, kX0 - 4, kY0, 0}, {1, kX1, kY1 + 4, 0},
+      {1, kX0 - 3, kY0, 15},
+      {1, kX0 - 1, kY1, 15},
+      {1, kX0, kY1 + 3, 15},
+      {1, kX1, kY1 + 3, 15},
+      {1, kX0 - 4, kY0, 0},
+      {1, kX1, kY1 + 4, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(s.At(c.panel, c.x, c.y), c.colour)
@@ -99,7 +117,7 @@ TEST(BifurcationAxes, RatioOneLineOnlyWhenTheRangeContainsOne) {
     int xr;  // -1: no line
   };
   const Case cases[] = {{0.5, 2.0, 121}, {0.8, 1.6, 45 + 57}, {0.3, 1.2, 45 + 178},
-                        {1.0, 2.0, -1},  {0.4, 0.8, -1},       {0.6, 1.0, -1}};
+                        {1.0, 2.0, -1},  {0.4, 0.8, -1},      {0.6, 1.0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.minFactor << ".." << c.maxFactor);
     Screen s;

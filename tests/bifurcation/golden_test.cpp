@@ -51,7 +51,8 @@ void ExpectMatchesGolden(const Surface& surface, const std::string& name) {
   RgbImage diff = actual;
   int differing = 0;
   for (size_t i = 0; i + 2 < diff.rgb.size(); i += 3) {
-    const bool same = expected.rgb[i] == actual.rgb[i] && expected.rgb[i + 1] == actual.rgb[i + 1] &&
+    const bool same = expected.rgb[i] == actual.rgb[i] &&
+                      expected.rgb[i + 1] == actual.rgb[i + 1] &&
                       expected.rgb[i + 2] == actual.rgb[i + 2];
     for (size_t k = 0; k < 3; ++k) {
       diff.rgb[i + k] = same ? static_cast<uint8_t>(actual.rgb[i + k] / 4) : (k == 0 ? 255 : 0);

@@ -57,8 +57,7 @@ TEST(BifurcationProgram, FullSweepCursorEnterAndViewsThenBackToTheMenu) {
   ScratchDir dir;
   // The sweep is done long before the first cursor key; each cursor key waits until the
   // previous cursor column is drawn.
-  const std::string cursor =
-      "wait:5 Right wait:1 Right wait:1 Enter wait:1 C wait:1 C wait:1 Esc ";
+  const std::string cursor = "wait:5 Right wait:1 Right wait:1 Enter wait:1 C wait:1 C wait:1 Esc ";
   const ProgramRun run = RunKeys(kToPhaseSweep + cursor);
   ASSERT_TRUE(run.scriptEnded);
   const Surface& g = run.platform->gfx;

@@ -21,7 +21,9 @@ constexpr double kMin = 0.5, kMax = 1.5;
 constexpr uint16_t kSteps = 50;
 constexpr int kColumns = 50, kCMin = 200, kDC = 8;
 
-int ColumnX(int j) { return kX0 + static_cast<int>(Nearest(j * (229.0 / kColumns))); }
+int ColumnX(int j) {
+  return kX0 + static_cast<int>(Nearest(j * (229.0 / kColumns)));
+}
 
 // The rows a column shows for one oscillator, computed directly: tables for B's cycle
 // length, the iteration, and each equilibrium step's phase or cycle deviation.
@@ -40,10 +42,10 @@ std::set<int> ExpectedRows(const AnimalPair& animals, int j, uint8_t oscillator,
   std::set<int> rows;
   for (int k = 0; k < steps; ++k) {
     if (lastReached[static_cast<size_t>(k)] < equilibrium) continue;
-    const int y = phase ? kY1 - static_cast<int>(Nearest(k * ys))
-                        : kMid - static_cast<int>(Nearest(
-                                     CycleDeviationSteps(pair[oscillator],
-                                                         static_cast<uint16_t>(k)) * ys));
+    const int y =
+        phase ? kY1 - static_cast<int>(Nearest(k * ys))
+              : kMid - static_cast<int>(Nearest(
+                           CycleDeviationSteps(pair[oscillator], static_cast<uint16_t>(k)) * ys));
     if (y >= kY0 && y <= kY1) rows.insert(y);
   }
   return rows;
@@ -190,8 +192,8 @@ TEST(BifurcationRuns, FullRunWithCursorEnterAndViews) {
 
 TEST(RenderBifurcationScreen, ShowsWhatTheWindowShows) {
   const AnimalPair animals = TestAnimals();
-  for (SweepKind kind : {SweepKind::kPhase, SweepKind::kCycle, SweepKind::kOscillatorA,
-                         SweepKind::kOscillatorB}) {
+  for (SweepKind kind :
+       {SweepKind::kPhase, SweepKind::kCycle, SweepKind::kOscillatorA, SweepKind::kOscillatorB}) {
     Screen window;
     RunToCursor(window, kind, animals);
     BifurcationRenderOptions options;
