@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "bifurcation/bifurcation_runs.h"
+#include "bifurcation/sweep.h"
 #include "cli/commands.h"
 #include "cli/oscillator_args.h"
-#include "bifurcation/sweep.h"
 #include "coupling/coupling_map_screen.h"
 #include "model/range_defaults.h"
 #include "platform/errors.h"
@@ -103,7 +103,9 @@ AnimalRecord Resolve(const char* option, const std::string& value, const std::st
 }
 
 // A default factor as the range dialog shows it and reads it back: with two decimals.
-double AsDialogText(double factor) { return std::strtod(FormatReal(factor, 5, 2).c_str(), nullptr); }
+double AsDialogText(double factor) {
+  return std::strtod(FormatReal(factor, 5, 2).c_str(), nullptr);
+}
 
 // The sweep's B: a periodic B without a cycle length takes A's for the checks.
 AnimalRecord RangeB(const AnimalRecord& a, AnimalRecord b) {
@@ -135,8 +137,8 @@ BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const Screen
     throw UsageError("--min must be below --max (they are " + *r.minFactor + " and " +
                      *r.maxFactor + ")");
   o.steps = static_cast<uint16_t>(r.steps ? ParseInteger("--steps", *r.steps, 50, 1000) : 200);
-  o.cursor = r.cursor ? static_cast<int>(ParseInteger("--cursor", *r.cursor, 0, kCursorColumns))
-                      : -1;
+  o.cursor =
+      r.cursor ? static_cast<int>(ParseInteger("--cursor", *r.cursor, 0, kCursorColumns)) : -1;
   o.select = r.select;
   o.view = 1;
   if (r.view) {
@@ -150,8 +152,7 @@ BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const Screen
   return o;
 }
 
-void FillRangeDefaults(const AnimalRecord& a, const AnimalRecord& b,
-                       BifurcationRenderOptions& o) {
+void FillRangeDefaults(const AnimalRecord& a, const AnimalRecord& b, BifurcationRenderOptions& o) {
   if (std::isnan(o.minFactor) || std::isnan(o.maxFactor)) {
     const RangeDefaults d = ComputeRangeDefaults(a, b);
     if (std::isnan(o.minFactor)) o.minFactor = AsDialogText(d.minFactor);
@@ -159,8 +160,7 @@ void FillRangeDefaults(const AnimalRecord& a, const AnimalRecord& b,
   }
   if (!(o.minFactor >= 0.3 && o.maxFactor <= 2.0 && o.minFactor < o.maxFactor))
     throw UsageError("--min and --max must lie in 0.3..2 with --min below --max (they are " +
-                     FormatReal(o.minFactor, 0, 2) + " and " + FormatReal(o.maxFactor, 0, 2) +
-                     ")");
+                     FormatReal(o.minFactor, 0, 2) + " and " + FormatReal(o.maxFactor, 0, 2) + ")");
 }
 
 }  // namespace
@@ -265,9 +265,8 @@ void RegisterRenderCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--coupling-on-at", request->couplingOnAt, "Steps at which coupling goes on");
   cmd->add_option("--coupling-off-at", request->couplingOffAt, "Steps at which coupling goes off");
   cmd->add_option("-o,--output", request->output, "PNG file to write");
-  cmd->callback([request, &exitCode] {
-    exitCode = RunGuarded([&] { return RunRender(*request); });
-  });
+  cmd->callback(
+      [request, &exitCode] { exitCode = RunGuarded([&] { return RunRender(*request); }); });
 }
 
 }  // namespace chorvox::cli

@@ -8,14 +8,20 @@ namespace chorvox {
 
 namespace {
 
-constexpr const char* kPhi = "\xE8";          // Φ
+constexpr const char* kPhi = "\xE8";               // Φ
 constexpr const char* kPeriodPhi = "T/\xE7-\xE8";  // T/τ-Φ
 
-int Colour(int oscillator) { return oscillator == 1 ? 14 : 11; }
-int Index(int oscillator) { return oscillator == 1 ? 1 : 2; }
+int Colour(int oscillator) {
+  return oscillator == 1 ? 14 : 11;
+}
+int Index(int oscillator) {
+  return oscillator == 1 ? 1 : 2;
+}
 
 // Cycle steps usable as a loop bound over a response table.
-int BoundedSteps(int16_t cycleSteps) { return std::clamp<int>(cycleSteps, 0, kMaxPhaseSteps); }
+int BoundedSteps(int16_t cycleSteps) {
+  return std::clamp<int>(cycleSteps, 0, kMaxPhaseSteps);
+}
 
 std::string Fixed(double value, int width, int decimals) {
   return FormatReal(value, width, decimals);
@@ -99,10 +105,10 @@ void PlotCouplingMap(Platform& p, OscillatorPair pair, ScreenRect rect) {
   }
 
   // Far ends of the four axes: the shorter oscillator's axes end with its cycle.
-  const int xEndA = la < lb ? left + xoff : right;   // bottom axis
-  const int yEndA = la < lb ? bottom - yoff : top;   // right axis
-  const int yEndB = la > lb ? bottom - yoff : top;   // left axis
-  const int xEndB = la > lb ? left + xoff : right;   // top axis
+  const int xEndA = la < lb ? left + xoff : right;  // bottom axis
+  const int yEndA = la < lb ? bottom - yoff : top;  // right axis
+  const int yEndB = la > lb ? bottom - yoff : top;  // left axis
+  const int xEndB = la > lb ? left + xoff : right;  // top axis
 
   auto tick = [&](int x1, int y1, int x2, int y2) {
     g.SetColor(15);
@@ -322,8 +328,8 @@ void ShowAnimalValues(Platform& p, const OscillatorPair& pair, ScreenRect rect) 
   }
 }
 
-std::array<std::string, 3> EquilibriumLines(const OscillatorPair& pair, int oscillator,
-                                            int16_t k, const EntropyTable& entropy) {
+std::array<std::string, 3> EquilibriumLines(const OscillatorPair& pair, int oscillator, int16_t k,
+                                            const EntropyTable& entropy) {
   const size_t at = static_cast<size_t>(std::clamp<int>(k, 0, kMaxIterations));
   return {AnimalHeading(pair[Index(oscillator)].animal),
           "Gleichgewicht nach maximal " + FormatInt(k) + " Iterationen.",

@@ -26,7 +26,9 @@ inline int PixelRound(double v) {
   return static_cast<int>(Nearest(v));
 }
 // Pixels per unit: `extent` / `units`, 0 when there are no units to spread over.
-inline double PixelScale(double extent, double units) { return units > 0 ? extent / units : 0.0; }
+inline double PixelScale(double extent, double units) {
+  return units > 0 ? extent / units : 0.0;
+}
 
 void PlotCouplingMap(Platform& p, OscillatorPair pair, ScreenRect rect);
 void PlotAttraction(Platform& p, const OscillatorPair& pair, int oscillator, int16_t k,
@@ -43,8 +45,8 @@ std::string PairTitleText(const AnimalPair& animals);
 // ShowAnimalValues' four lines of one oscillator (1 or 2).
 std::array<std::string, 4> AnimalValueLines(const OscillatorPair& pair, int oscillator);
 // ShowEquilibrium's three lines of one oscillator (1 or 2).
-std::array<std::string, 3> EquilibriumLines(const OscillatorPair& pair, int oscillator,
-                                            int16_t k, const EntropyTable& entropy);
+std::array<std::string, 3> EquilibriumLines(const OscillatorPair& pair, int oscillator, int16_t k,
+                                            const EntropyTable& entropy);
 void ShowEquilibrium(Platform& p, const OscillatorPair& pair, uint8_t oscillator, ScreenRect rect,
                      int16_t k, const EntropyTable& entropy);
 

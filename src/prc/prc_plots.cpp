@@ -8,14 +8,24 @@ namespace chorvox {
 
 namespace {
 
-int Colour(int oscillator) { return oscillator == 1 ? 14 : 11; }
-int Index(int oscillator) { return oscillator == 1 ? 1 : 2; }
-int BoundedSteps(int cycleSteps) { return std::clamp(cycleSteps, 0, kMaxPhaseSteps); }
+int Colour(int oscillator) {
+  return oscillator == 1 ? 14 : 11;
+}
+int Index(int oscillator) {
+  return oscillator == 1 ? 1 : 2;
+}
+int BoundedSteps(int cycleSteps) {
+  return std::clamp(cycleSteps, 0, kMaxPhaseSteps);
+}
 
 // Integer halving that rounds down, also for a negative span.
-int HalfDown(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+int HalfDown(int v) {
+  return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
 
-void Label(Platform& p, const std::string& text, int x, int y) { DrawLabel(p, text, x, y, 0, 5); }
+void Label(Platform& p, const std::string& text, int x, int y) {
+  DrawLabel(p, text, x, y, 0, 5);
+}
 
 }  // namespace
 

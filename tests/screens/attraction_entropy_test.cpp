@@ -15,7 +15,9 @@ struct Place {
 constexpr Place kAttraction[] = {{1, 300, 50, 470, 220}, {2, 300, 265, 470, 435}};
 constexpr Place kEntropy[] = {{1, 470, 50, 639, 220}, {2, 470, 265, 639, 435}};
 
-int ColourOf(int oscillator) { return oscillator == 1 ? 14 : 11; }
+int ColourOf(int oscillator) {
+  return oscillator == 1 ? 14 : 11;
+}
 
 LastReached Filled(uint16_t v) {
   LastReached l{};
@@ -54,8 +56,8 @@ TEST_F(AttractionEntropyTest, AttractionBarsReachTheirLevel) {
   const int x0 = 300, y0 = 50;
   // K = 1: the axis runs 0..2. Every step reached in the last iteration: bars to the top.
   PlotAttraction(p_, UnshiftedPair(200, 200), 1, 1, Filled(2));
-  EXPECT_EQ(Pixel(x0 + 85, y0 + 60), c);   // bar of step 100 at 28 + 57
-  EXPECT_EQ(Pixel(x0 + 85, y0 + 57), c);   // the polyline along the top
+  EXPECT_EQ(Pixel(x0 + 85, y0 + 60), c);  // bar of step 100 at 28 + 57
+  EXPECT_EQ(Pixel(x0 + 85, y0 + 57), c);  // the polyline along the top
   // Level 1 of 2: half way, at 142 - 43 (42.5 taken away from zero).
   p_.gfx.ClearDevice();
   PlotAttraction(p_, UnshiftedPair(200, 200), 1, 1, Filled(1));

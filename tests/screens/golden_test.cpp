@@ -50,8 +50,8 @@ void ExpectMatchesGolden(const Surface& surface, const std::string& name) {
   ASSERT_TRUE(ReadPng(golden, expected)) << "cannot read " << golden;
   int differing = 0;
   const RgbImage diff = Difference(expected, actual, differing);
-  const bool same = expected.width == actual.width && expected.height == actual.height &&
-                    differing == 0;
+  const bool same =
+      expected.width == actual.width && expected.height == actual.height && differing == 0;
   if (!same) {
     const fs::path actualPath = kGoldenDir / (name + ".actual.png");
     const fs::path diffPath = kGoldenDir / (name + ".diff.png");
@@ -79,6 +79,19 @@ TEST_F(GoldenScreens, PrcPoincareScreen) {
 TEST_F(GoldenScreens, CouplingMapScreenOfOneAnimalAtTwoIntensities) {
   DrawCouplingMapScreen(p_, ShippedPair(1, 2));
   ExpectMatchesGolden(p_.gfx, "pcm_1_2");
+}
+
+// The guide's screenshots are these screens too; after a re-recording they must be rendered
+// again (chorvox render --screen pcm|prc --animals build/run/TIERE.DAT --a 1 --b 4).
+TEST(GuideScreenshots, MatchTheGoldenScreens) {
+  for (const char* name : {"pcm", "prc"}) {
+    RgbImage shot, golden;
+    ASSERT_TRUE(
+        ReadPng(fs::path(CHORVOX_SOURCE_DIR) / "docs/images" / (std::string(name) + ".png"), shot));
+    ASSERT_TRUE(ReadPng(kGoldenDir / (std::string(name) + "_1_4.png"), golden));
+    EXPECT_TRUE(shot.width == golden.width && shot.rgb == golden.rgb)
+        << "docs/images/" << name << ".png is out of date";
+  }
 }
 
 }  // namespace

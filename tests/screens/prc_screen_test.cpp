@@ -1,6 +1,5 @@
 // The PRC and Poincaré screen as a whole: panels, fill, legend and status strip.
 #include "prc/prc_poincare_screen.h"
-
 #include "screen_fixture.h"
 
 namespace chorvox::testing {
@@ -31,8 +30,8 @@ TEST_F(PrcScreenTest, BlueFillStaysOutsideThePanels) {
       EXPECT_EQ(Pixel(pn.x2 + 1, y), 1) << y;
     }
   }
-  for (auto [x, y] : {std::pair{40, 250}, {320, 250}, {600, 300}, {320, 30}, {320, 450},
-                      {1, 21}, {638, 459}})
+  for (auto [x, y] :
+       {std::pair{40, 250}, {320, 250}, {600, 300}, {320, 30}, {320, 450}, {1, 21}, {638, 459}})
     EXPECT_EQ(Pixel(x, y), 1) << x << "," << y;
 }
 

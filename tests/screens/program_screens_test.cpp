@@ -10,7 +10,8 @@ namespace chorvox::testing {
 namespace {
 
 // The screen as drawn directly for records 1 and 4 of the shipped animal file.
-std::array<uint8_t, Surface::kWidth * Surface::kHeight> Expected(void (*draw)(Platform&, const OscillatorPair&)) {
+std::array<uint8_t, Surface::kWidth * Surface::kHeight> Expected(
+    void (*draw)(Platform&, const OscillatorPair&)) {
   HeadlessDevice device;
   Platform p(device);
   draw(p, ShippedPair(1, 4));

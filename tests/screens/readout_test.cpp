@@ -121,10 +121,10 @@ TEST_F(ReadoutTest, EquilibriumTextStaysInItsRectangle) {
 TEST_F(ReadoutTest, FrameOfTheScreen) {
   DrawCouplingMapFrame(p_);
   // Thick border and rules, three pixels wide where there is room.
-  for (auto [x, y] : {std::pair{320, 0}, {320, 1}, {639, 240}, {638, 240}, {0, 240}, {1, 240},
-                      {320, 479}, {320, 478}, {320, 50}, {320, 49}, {320, 51}, {150, 350},
-                      {150, 349}, {150, 351}, {300, 150}, {299, 150}, {301, 150}, {500, 265},
-                      {500, 264}, {500, 266}})
+  for (auto [x, y] :
+       {std::pair{320, 0}, {320, 1},   {639, 240}, {638, 240}, {0, 240},   {1, 240},   {320, 479},
+        {320, 478},        {320, 50},  {320, 49},  {320, 51},  {150, 350}, {150, 349}, {150, 351},
+        {300, 150},        {299, 150}, {301, 150}, {500, 265}, {500, 264}, {500, 266}})
     EXPECT_EQ(Pixel(x, y), 15) << x << "," << y;
   // Thin rules above the equilibrium texts.
   for (int x : {310, 400, 630}) {

@@ -29,7 +29,9 @@ Outcome Render(const std::string& args) {
   return o;
 }
 
-int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int Lines(const std::string& s) {
+  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 TEST(RenderCommand, BadArgumentsExitWithOneLine) {
   ScratchDir dir;
