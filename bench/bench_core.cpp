@@ -52,11 +52,12 @@ void BM_BuildResponseTables(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildResponseTables);
 
-// 1000 requested steps over 0.3..2 of A's 2540 ms: dC 4 ms, 1080 columns... the plan is
-// rounded as the diagrams round it; the counter says how many columns ran.
+// 1000 columns: A of 2000 ms, B swept over 0.5..1.5 of it in 1000 steps of 2 ms.
 void RunSweep(benchmark::State& state, SweepKind kind, unsigned threads) {
-  const AnimalPair animals{kA, kB};
-  const SweepPlan plan = PlanSweep(kA.cycleLength, 0.3, 2.0, 1000);
+  AnimalRecord a = kA;
+  a.cycleLength = 2000;
+  const AnimalPair animals{a, kB};
+  const SweepPlan plan = PlanSweep(a.cycleLength, 0.5, 1.5, 1000);
   std::vector<SweepColumn> columns(size_t{plan.columns} + 1);
   for (auto _ : state) {
     std::atomic<size_t> next{0};
