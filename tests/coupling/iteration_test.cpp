@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 #include "coupling/coupling_iteration.h"
 #include "coupling/hand_tables.h"
+#include "model/animal_file.h"
 
 namespace chorvox {
 namespace {
@@ -120,6 +122,35 @@ TEST(IterateCouplingMap, EqualsPlainIterationExactly) {
     }
   }
   EXPECT_GT(longRuns, 20);  // the comparison covered longer transients, not just quick ones
+}
+
+// Every ordered pair of the shipped animals, and each against periodic stimuli.
+TEST(IterateCouplingMap, EqualsPlainIterationOnShippedAnimals) {
+  const std::string path = std::string(CHORVOX_RUN_DIR) + "/TIERE.DAT";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "build the run_data target first";
+  AnimalTable animals;
+  const int count = std::min(ReadAnimalFile(path, animals), kMaxAnimals);
+  ASSERT_GT(count, 1);
+  std::vector<AnimalRecord> all(animals.begin() + 1, animals.begin() + 1 + count);
+  for (const uint16_t ms : {700, 2000, 5000}) all.push_back(PeriodicAnimal(ms));
+  for (const AnimalRecord& a : all) {
+    for (const AnimalRecord& b : all) {
+      OscillatorPair pair;
+      pair[1].animal = a;
+      pair[2].animal = b;
+      BuildResponseTables(pair);
+      for (uint8_t which = 1; which <= 2; ++which) {
+        const auto plain = IteratePlainly(pair, which, -7.0);
+        const auto r = Iterate(pair, which, -7.0);
+        ASSERT_EQ(r.iterations, plain.iterationsToEquilibrium);
+        ASSERT_EQ(r.lastReached, plain.lastReached);
+        for (int n = 0; n <= 50; ++n) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(r.entropy[n]),
+                    std::bit_cast<uint64_t>(plain.entropy[n]));
+        }
+      }
+    }
+  }
 }
 
 TEST(IterateCouplingMap, CycleStepsOutsideTheirRangeStayInsideTables) {

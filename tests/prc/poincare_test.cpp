@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "coupling/hand_tables.h"
+#include "model/animal_file.h"
 
 namespace chorvox {
 namespace {
@@ -67,6 +69,29 @@ TEST(CouplingMapStep, EqualsFirstIterationOfEveryTrajectory) {
         ASSERT_EQ(CouplingMapStep(pair, x, static_cast<uint16_t>(s)), plain.afterFirst[s]);
         ASSERT_EQ(map[s], plain.afterFirst[s]);
         ASSERT_LT(map[s], pair[x].cycleSteps);
+      }
+    }
+  }
+}
+
+TEST(CouplingMapStep, EqualsFirstIterationOnShippedAnimals) {
+  const std::string path = std::string(CHORVOX_RUN_DIR) + "/TIERE.DAT";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "build the run_data target first";
+  AnimalTable animals;
+  const int count = std::min(ReadAnimalFile(path, animals), kMaxAnimals);
+  ASSERT_GT(count, 1);
+  for (int a = 1; a <= count; ++a) {
+    for (int b = 1; b <= count; ++b) {
+      OscillatorPair pair;
+      pair[1].animal = animals[a];
+      pair[2].animal = animals[b];
+      BuildResponseTables(pair);
+      for (uint8_t x = 1; x <= 2; ++x) {
+        const auto plain = testing::IteratePlainly(pair, x);
+        for (int s = 0; s < pair[x].cycleSteps; ++s) {
+          ASSERT_EQ(CouplingMapStep(pair, x, static_cast<uint16_t>(s)), plain.afterFirst[s])
+              << a << " " << b << " " << s;
+        }
       }
     }
   }
