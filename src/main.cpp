@@ -1,6 +1,7 @@
 // chorvox: without arguments the interactive program in a desktop window; with a
 // subcommand one of the batch tools.
 #include <CLI/CLI.hpp>
+#include <iostream>
 
 #include "cli/commands.h"
 #include "shell/program.h"
@@ -19,8 +20,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : chorvox::cli::kUsageExit;
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    // A command-line mistake is one line, like every other bad argument.
+    std::cerr << "chorvox: " << e.what() << " (see --help)\n";
+    return chorvox::cli::kUsageExit;
   }
   return exitCode;
 }

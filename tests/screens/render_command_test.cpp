@@ -61,6 +61,8 @@ TEST(RenderCommand, BadArgumentsExitWithOneLine) {
       "--screen bifurcation-b --a 1 --b 2 -o x.png --coupling-on-at 5",
       "--screen simulation1 --a 1 --b 2 -o x.png --sim-steps -1",
       "--screen simulation2 --a 1 --b 2 -o x.png --coupling-off-at x",
+      "--screen pcm --a 1 --b 2 -o x.png --no-such-option",
+      "--screen pcm --a 1 --b 2 -o",
   };
   for (const char* args : cases) {
     const Outcome o = Render(args);
