@@ -118,10 +118,14 @@ int Run(int argc, char** argv) {
   bool sdl = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-    else if (a == "--mode" && i + 1 < argc) mode = std::atoi(argv[++i]);
-    else if (a == "--step-ms" && i + 1 < argc) stepMsArg = std::atof(argv[++i]);
-    else if (a == "--sdl") sdl = true;
+    if (a == "--seconds" && i + 1 < argc)
+      seconds = std::atof(argv[++i]);
+    else if (a == "--mode" && i + 1 < argc)
+      mode = std::atoi(argv[++i]);
+    else if (a == "--step-ms" && i + 1 < argc)
+      stepMsArg = std::atof(argv[++i]);
+    else if (a == "--sdl")
+      sdl = true;
     else {
       std::fprintf(stderr, "usage: %s [--seconds S] [--mode 1|2|3] [--step-ms MS] [--sdl]\n",
                    argv[0]);
@@ -188,4 +192,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace chorvox
 
-int main(int argc, char** argv) { return chorvox::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return chorvox::Run(argc, argv);
+}

@@ -99,9 +99,8 @@ void RegisterSimulateCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::IsMember({"json", "csv"}))
       ->capture_default_str();
   cmd->add_option("-o,--output", options->output, "Output file (default: standard output)");
-  cmd->callback([options, &exitCode] {
-    exitCode = RunGuarded([&] { return RunSimulate(*options); });
-  });
+  cmd->callback(
+      [options, &exitCode] { exitCode = RunGuarded([&] { return RunSimulate(*options); }); });
 }
 
 }  // namespace chorvox::cli

@@ -187,8 +187,7 @@ void RenderSimulationScreen(Platform& p, const OscillatorPair& pair,
   if (options.simSteps < 0) throw cli::UsageError("the number of steps must not be negative");
   std::vector<CouplingSwitchAt> switches;
   try {
-    switches = MakeCouplingSchedule(options.couplingOnAt, options.couplingOffAt,
-                                    options.simSteps);
+    switches = MakeCouplingSchedule(options.couplingOnAt, options.couplingOffAt, options.simSteps);
   } catch (const std::invalid_argument& e) {
     throw cli::UsageError(e.what());
   }

@@ -39,8 +39,12 @@ PcmGeometry MakePcmGeometry(const SimAnimals& animals) {
   return geo;
 }
 
-void SetRect(Surface& g, const ScreenRect& r) { g.SetViewport(r.x1, r.y1, r.x2, r.y2, true); }
-void DrawLine(Surface& g, Point a, Point b) { g.Line(a.x, a.y, b.x, b.y); }
+void SetRect(Surface& g, const ScreenRect& r) {
+  g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+}
+void DrawLine(Surface& g, Point a, Point b) {
+  g.Line(a.x, a.y, b.x, b.y);
+}
 
 // Response curve above, return map below, of one live panel.
 struct PanelPlot {
@@ -61,7 +65,9 @@ PanelPlot MakePanelPlot(const ScreenRect& rect, int cycleSteps) {
   return pp;
 }
 
-const ScreenRect& PrcRect(int who) { return kLivePrcRects[static_cast<size_t>(who == 2 ? 1 : 0)]; }
+const ScreenRect& PrcRect(int who) {
+  return kLivePrcRects[static_cast<size_t>(who == 2 ? 1 : 0)];
+}
 
 constexpr std::string_view kPhi = "\xE8";
 constexpr std::string_view kPhiPrime = "\xE8'";
@@ -220,10 +226,18 @@ void DrawPrcPoincarePanel(Platform& p, const OscillatorPair& pair, int k, Screen
     int x, y, size;
   };
   const Label labels[] = {
-      {"1", L - 10, Ym, 4},           {"1.5", L - 20, Y0, 4},         {"0.5", L - 20, Y0 + S - 10, 4},
-      {"1", L - 20, Y0 + S + 5, 4},   {"0", L - 20, B, 4},            {"0", L, Y0 - 10, 4},
-      {"0", L, B + 10, 4},            {"1", L + S, Y0 - 10, 4},       {"1", L + S, B + 10, 4},
-      {kPhi, L + S / 2, Y0 - 10, 5},  {kPhi, L + S / 2, B + 10, 5},   {"T", L - 20, Ym, 5},
+      {"1", L - 10, Ym, 4},
+      {"1.5", L - 20, Y0, 4},
+      {"0.5", L - 20, Y0 + S - 10, 4},
+      {"1", L - 20, Y0 + S + 5, 4},
+      {"0", L - 20, B, 4},
+      {"0", L, Y0 - 10, 4},
+      {"0", L, B + 10, 4},
+      {"1", L + S, Y0 - 10, 4},
+      {"1", L + S, B + 10, 4},
+      {kPhi, L + S / 2, Y0 - 10, 5},
+      {kPhi, L + S / 2, B + 10, 5},
+      {"T", L - 20, Ym, 5},
       {kPhiPrime, L - 20, B - S / 2, 5},
   };
   for (const Label& l : labels) DrawLabel(p, l.text, l.x, l.y, 0, l.size);

@@ -25,8 +25,7 @@ void DrawPcmTraceStep(Platform& p, const SimAnimals& animals, const StimulusEven
                       const StimulusEvent& current, bool draw);
 
 void DrawLivePrcPanels(Platform& p, const OscillatorPair& pair);
-void DrawPrcPoincarePanel(Platform& p, const OscillatorPair& pair, int oscillator,
-                          ScreenRect rect);
+void DrawPrcPoincarePanel(Platform& p, const OscillatorPair& pair, int oscillator, ScreenRect rect);
 
 struct PanelGeometry {
   uint16_t size = 0;

@@ -115,7 +115,9 @@ uint16_t NextStimulusPhase(const SimAnimals& animals, int k, uint16_t c) {
   return r;
 }
 
-int ClockHundredths(const TimeOfDay& t) { return 100 * t.seconds + t.hundredths; }
+int ClockHundredths(const TimeOfDay& t) {
+  return 100 * t.seconds + t.hundredths;
+}
 
 int NextStepTime(int scheduled, double stepMs) {
   long long next = static_cast<long long>(std::floor(scheduled + stepMs / 10 + 0.5));
@@ -162,8 +164,9 @@ std::vector<CouplingSwitchAt> MakeCouplingSchedule(const std::vector<long>& onAt
   };
   for (long s : onAt) add(s, true);
   for (long s : offAt) add(s, false);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const CouplingSwitchAt& a, const CouplingSwitchAt& b) { return a.step < b.step; });
+  std::stable_sort(
+      out.begin(), out.end(),
+      [](const CouplingSwitchAt& a, const CouplingSwitchAt& b) { return a.step < b.step; });
   for (size_t i = 1; i < out.size(); ++i) {
     if (out[i].step == out[i - 1].step && out[i].on != out[i - 1].on) {
       throw std::invalid_argument("coupling switched both on and off at step " +

@@ -7,7 +7,9 @@
 namespace chorvox {
 namespace {
 
-void SetPanel(Surface& g, const SimRect& r) { g.SetViewport(r.x1, r.y1, r.x2, r.y2, true); }
+void SetPanel(Surface& g, const SimRect& r) {
+  g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+}
 
 struct LegendKey {
   std::string_view key;
@@ -18,12 +20,9 @@ struct LegendKey {
 };
 
 constexpr LegendKey kLegend[] = {
-    {"Esc", 5, "Quit", "", 40},
-    {"1", 80, "Anim.A", "on/off", 100},
-    {"2", 180, "Anim.B", "on/off", 200},
-    {"Space", 270, "Coupling", " on/off", 330},
-    {"S", 400, "Sound", "on/off", 420},
-    {"P", 480, "Pause", "on/off", 500},
+    {"Esc", 5, "Quit", "", 40},          {"1", 80, "Anim.A", "on/off", 100},
+    {"2", 180, "Anim.B", "on/off", 200}, {"Space", 270, "Coupling", " on/off", 330},
+    {"S", 400, "Sound", "on/off", 420},  {"P", 480, "Pause", "on/off", 500},
     {"R", 560, "Restore", "", 580},
 };
 
@@ -167,9 +166,8 @@ void RecordCall(Platform& p, int colour, SimLayout& layout, int which) {
   const RecorderGeometry geo = MakeRecorderGeometry(layout);
   const RecorderSpot spot = NextRecorderSpot(p, layout, geo);
   SetPanel(g, layout.recorderPanel);
-  g.MoveTo(spot.column + 10,
-           geo.trackY[static_cast<size_t>(which == 2 ? 1 : 0)] + geo.rowH * spot.row -
-               layout.markHeight / 2);
+  g.MoveTo(spot.column + 10, geo.trackY[static_cast<size_t>(which == 2 ? 1 : 0)] +
+                                 geo.rowH * spot.row - layout.markHeight / 2);
   g.SetColor(colour);
   g.SetLineStyle(0, 0, 1);
   g.LineRel(0, layout.markHeight);

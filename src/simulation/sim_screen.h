@@ -17,8 +17,7 @@ RecorderGeometry MakeRecorderGeometry(const SimLayout& layout);
 void BuildSimulationScreen(Platform& p, const SimLayout& layout, const SimAnimals& animals);
 void DrawKeyLegend(Platform& p);
 void DrawAnimal(Platform& p, int x, int y, int colour, bool facingLeft);
-void ShowCallIndicator(Platform& p, const SimAnimal& animal, const SimLayout& layout,
-                       bool calling);
+void ShowCallIndicator(Platform& p, const SimAnimal& animal, const SimLayout& layout, bool calling);
 void DrawCouplingWall(Platform& p, const SimLayout& layout, bool couplingOn);
 void ClearCallRecorder(Platform& p, const SimLayout& layout);
 void RecordCall(Platform& p, int colour, SimLayout& layout, int which);

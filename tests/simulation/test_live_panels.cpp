@@ -77,12 +77,12 @@ TEST(LivePcmPanel, FirstStimulusAfterAResetIsAMagentaStemOnly) {
 
 TEST(LivePcmPanel, ConnectionBeyondTheStemOnlyWhenRecolouredAndTheSameAnimalTwice) {
   Panel s(SlopePair());
-  s.Stimulus(2, 2, 50);  // stem at Y(50) = 220
-  s.Stimulus(2, 1, 30);  // A's point (88, Y(115) = 148) lies above B's level 220
+  s.Stimulus(2, 2, 50);           // stem at Y(50) = 220
+  s.Stimulus(2, 1, 30);           // A's point (88, Y(115) = 148) lies above B's level 220
   EXPECT_EQ(s.Pcm(88, 200), 12);  // stem only: the stem covers the way down to 220
   EXPECT_EQ(s.Pcm(88, 250), 12);
   EXPECT_EQ(s.Pcm(100, 220), 13);  // the first stem keeps its colour
-  s.Stimulus(2, 1, 60);  // A twice in a row
+  s.Stimulus(2, 1, 60);            // A twice in a row
   // The older step recoloured: dark grey stem, light grey connection down to 220.
   EXPECT_EQ(s.Pcm(88, 250), 8);
   EXPECT_EQ(s.Pcm(88, 200), 7);

@@ -101,20 +101,18 @@ TEST(SimStep, FirstStepBothCallThenFreeRhythms) {
 }
 
 TEST(SimStep, BothCallingAtOnceStimulateEachOtherAtPhaseZero) {
-  EngineRun run(MakePairOf(MakeOscillator(200, 2000, Constant(50)),
-                           MakeOscillator(150, 2000, Constant(70))));
+  EngineRun run(
+      MakePairOf(MakeOscillator(200, 2000, Constant(50)), MakeOscillator(150, 2000, Constant(70))));
   run.switches.couplingOn = true;
   run.Steps(171);
-  EXPECT_EQ(run.log.Of('X'), (std::vector<Entry>{{0, 'X', 2, 0},
-                                                 {0, 'X', 1, 0},
-                                                 {50, 'X', 2, 50},
-                                                 {120, 'X', 1, 70},
-                                                 {170, 'X', 2, 50}}));
-  EXPECT_EQ(run.log.Of('C'), (std::vector<Entry>{{0, 'C', 1, 0},
-                                                 {0, 'C', 2, 0},
-                                                 {50, 'C', 1, 0},
-                                                 {120, 'C', 2, 0},
-                                                 {170, 'C', 1, 0}}));
+  EXPECT_EQ(
+      run.log.Of('X'),
+      (std::vector<Entry>{
+          {0, 'X', 2, 0}, {0, 'X', 1, 0}, {50, 'X', 2, 50}, {120, 'X', 1, 70}, {170, 'X', 2, 50}}));
+  EXPECT_EQ(
+      run.log.Of('C'),
+      (std::vector<Entry>{
+          {0, 'C', 1, 0}, {0, 'C', 2, 0}, {50, 'C', 1, 0}, {120, 'C', 2, 0}, {170, 'C', 1, 0}}));
 }
 
 TEST(SimStep, StimulusBeyondTheCycleIsTakenAtTheLastStep) {
@@ -152,8 +150,8 @@ TEST(SimStep, CycleShorterThanTwentyStepsNeverTurnsGreyAndRestartsTheSound) {
   run.switches.soundOn = true;
   run.switches.AnimalOn(2) = false;
   run.Steps(30);
-  EXPECT_EQ(run.log.Of('C'), (std::vector<Entry>{{0, 'C', 1, 0}, {12, 'C', 1, 0},
-                                                 {24, 'C', 1, 0}}));
+  EXPECT_EQ(run.log.Of('C'),
+            (std::vector<Entry>{{0, 'C', 1, 0}, {12, 'C', 1, 0}, {24, 'C', 1, 0}}));
   EXPECT_TRUE(run.log.Of('G').empty());
   std::vector<int> phases;
   for (const Entry& e : run.log.Of('S')) phases.push_back(e.value);
@@ -243,9 +241,9 @@ TEST(Clock, NextStepTimeRoundsHalvesUpAndRollsOver) {
     double stepMs;
     int next;
   };
-  const Case cases[] = {{0, 5, 1},       {0, 14.99, 1},   {0, 15, 2},     {0, 20, 2},
-                        {0, 24.99, 2},   {0, 25, 3},      {100, 4.99, 100}, {5999, 20, 1},
-                        {5998, 20, 0},   {5997, 20, 5999}, {3000, 327.675, 3033}};
+  const Case cases[] = {{0, 5, 1},     {0, 14.99, 1},    {0, 15, 2},           {0, 20, 2},
+                        {0, 24.99, 2}, {0, 25, 3},       {100, 4.99, 100},     {5999, 20, 1},
+                        {5998, 20, 0}, {5997, 20, 5999}, {3000, 327.675, 3033}};
   for (const Case& c : cases) {
     EXPECT_EQ(NextStepTime(c.scheduled, c.stepMs), c.next) << c.scheduled << " + " << c.stepMs;
   }
@@ -257,8 +255,8 @@ TEST(Clock, StepTimeReachedCountsUpToThirtySecondsLateAsReached) {
     bool reached;
   };
   const Case cases[] = {
-      {1, 59, 99, false}, {1, 0, 0, false},  {1, 0, 1, true},    {1, 30, 0, true},
-      {1, 30, 1, false},  {5999, 59, 99, true}, {5999, 0, 0, true}, {5999, 29, 98, true},
+      {1, 59, 99, false},    {1, 0, 0, false},      {1, 0, 1, true},      {1, 30, 0, true},
+      {1, 30, 1, false},     {5999, 59, 99, true},  {5999, 0, 0, true},   {5999, 29, 98, true},
       {5999, 29, 99, false}, {4000, 39, 99, false}, {4000, 10, 0, false}, {4000, 9, 99, true},
   };
   for (const Case& c : cases) {
@@ -286,8 +284,8 @@ TEST(StepSchedule, ShorterStepsCarryTheirFractionsAndStillAdvance) {
     int steps;
     int advanced;  // hundredths
   };
-  const Case cases[] = {{2.5, 4, 1}, {2.5, 400, 100}, {4.0, 5, 2}, {1.0, 1000, 100},
-                        {4.99, 1000, 499}};
+  const Case cases[] = {
+      {2.5, 4, 1}, {2.5, 400, 100}, {4.0, 5, 2}, {1.0, 1000, 100}, {4.99, 1000, 499}};
   for (const Case& c : cases) {
     StepSchedule s;
     s.Start(5950);
@@ -326,8 +324,8 @@ TEST(CouplingSchedule, SortsAndRejectsContradictionsAndStepsOutside) {
 }
 
 TEST(SimulateSteps, CouplingSwitchesTakeEffectBeforeTheirStep) {
-  const OscillatorPair pair = MakePairOf(MakeOscillator(200, 2000, Constant(50)),
-                                         MakeOscillator(150, 1500, Constant(70)));
+  const OscillatorPair pair =
+      MakePairOf(MakeOscillator(200, 2000, Constant(50)), MakeOscillator(150, 1500, Constant(70)));
   const SimRecord r = SimulateSteps(pair, 400, MakeCouplingSchedule({150}, {300}, 400));
   EXPECT_DOUBLE_EQ(r.stepMs, 10.0);
   std::vector<SimEvent> stimuli, calls;

@@ -63,9 +63,7 @@ struct StepsRun {
                               MakeOscillator(150, 1500, FreeRunning(150))),
                    animals, layout);
   }
-  int Run(double stepMs) {
-    return RunSteps(p, animals, switches, 1, stepMs, layout, trace);
-  }
+  int Run(double stepMs) { return RunSteps(p, animals, switches, 1, stepMs, layout, trace); }
 };
 
 TEST(RunSteps, PacesStepsInWholeHundredths) {
@@ -110,8 +108,13 @@ TEST(RunSteps, ReturnsOnItsKeysWithLettersInCapitals) {
     const char* keys;
     int returned;
   };
-  const Case cases[] = {{"Esc", 27}, {"Space", ' '}, {"1", '1'}, {"2", '2'},
-                        {"r", 'R'},  {"R", 'R'},     {"x Down F1 wait:0.1 2", '2'}};
+  const Case cases[] = {{"Esc", 27},
+                        {"Space", ' '},
+                        {"1", '1'},
+                        {"2", '2'},
+                        {"r", 'R'},
+                        {"R", 'R'},
+                        {"x Down F1 wait:0.1 2", '2'}};
   for (const Case& c : cases) {
     StepsRun run(c.keys);
     EXPECT_EQ(run.Run(10), c.returned) << c.keys;

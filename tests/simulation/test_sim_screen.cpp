@@ -30,7 +30,9 @@ struct Screen {
   }
   int At(int x, int y) const { return p.gfx.ScreenPixel(x, y); }
   // Screen position of a point given relative to the animal panel.
-  int Animal(int x, int y) const { return At(layout.animalPanel.x1 + x, layout.animalPanel.y1 + y); }
+  int Animal(int x, int y) const {
+    return At(layout.animalPanel.x1 + x, layout.animalPanel.y1 + y);
+  }
   int Recorder(int x, int y) const {
     return At(layout.recorderPanel.x1 + x, layout.recorderPanel.y1 + y);
   }
@@ -41,10 +43,10 @@ TEST(SimulationScreen, RegionsAfterBuilding) {
     Screen s(mode);
     const SimRect a = s.layout.animalPanel;
     const SimRect r = s.layout.recorderPanel;
-    EXPECT_EQ(s.At(1, 1), 7) << mode;        // key bar
+    EXPECT_EQ(s.At(1, 1), 7) << mode;  // key bar
     EXPECT_EQ(s.At(639, 19), 7) << mode;
-    EXPECT_EQ(s.At(639, 20), 4) << mode;     // red line under it
-    EXPECT_EQ(s.At(0, 21), 1) << mode;       // blue everywhere else
+    EXPECT_EQ(s.At(639, 20), 4) << mode;  // red line under it
+    EXPECT_EQ(s.At(0, 21), 1) << mode;    // blue everywhere else
     EXPECT_EQ(s.At(639, 459), 1) << mode;
     EXPECT_EQ(s.At(a.x1, a.y1), 15) << mode;  // white frame, black window
     EXPECT_EQ(s.At(a.x2, a.y2), 15) << mode;
@@ -97,10 +99,10 @@ TEST(DrawAnimal, FigureFacingRightAndItsMirror) {
   struct Offset {
     int dx, dy;
   };
-  const Offset on[] = {{10, 0},   {-10, 0},  {20, 0},   {10, 0},  // body, head's far side
-                       {-45, 0},  {-10, -30},                      // rear arc, upper arc
-                       {15, 6},   {13, 20},  {5, 6},   {5, 20},  {0, 4},
-                       {-35, -20}, {-60, 20}, {-65, 20}, {-6, 3}};
+  const Offset on[] = {{10, 0},    {-10, 0},   {20, 0},   {10, 0},  // body, head's far side
+                       {-45, 0},   {-10, -30},                      // rear arc, upper arc
+                       {15, 6},    {13, 20},   {5, 6},    {5, 20}, {0, 4},
+                       {-35, -20}, {-60, 20},  {-65, 20}, {-6, 3}};
   const Offset off[] = {{-5, 0}, {3, 0}, {-3, -3}};  // rear arc open towards the body
   for (const bool left : {false, true}) {
     HeadlessDevice device;
@@ -108,8 +110,11 @@ TEST(DrawAnimal, FigureFacingRightAndItsMirror) {
     OpenGraphics(p);
     const int x = 200, y = 200, m = left ? -1 : 1;
     DrawAnimal(p, x, y, 14, left);
-    for (const Offset& o : on) EXPECT_EQ(p.gfx.ScreenPixel(x + m * o.dx, y + o.dy), 14) << left << " " << o.dx << "," << o.dy;
-    for (const Offset& o : off) EXPECT_EQ(p.gfx.ScreenPixel(x + m * o.dx, y + o.dy), 0) << left << " " << o.dx << "," << o.dy;
+    for (const Offset& o : on)
+      EXPECT_EQ(p.gfx.ScreenPixel(x + m * o.dx, y + o.dy), 14)
+          << left << " " << o.dx << "," << o.dy;
+    for (const Offset& o : off)
+      EXPECT_EQ(p.gfx.ScreenPixel(x + m * o.dx, y + o.dy), 0) << left << " " << o.dx << "," << o.dy;
   }
 }
 
@@ -119,7 +124,7 @@ TEST(CallIndicator, FillsTheBodyAndLeavesTheLegLinesInside) {
   ShowCallIndicator(s.p, s.animals[1], s.layout, true);
   EXPECT_EQ(s.Animal(x, y), 12);
   EXPECT_EQ(s.Animal(x + 3, y - 6), 12);
-  EXPECT_EQ(s.Animal(x, y + 4), 14);  // front leg 2 starts inside the body
+  EXPECT_EQ(s.Animal(x, y + 4), 14);   // front leg 2 starts inside the body
   EXPECT_EQ(s.Animal(x + 20, y), 14);  // the head's outline is not filled over
   EXPECT_EQ(s.Animal(x + 15, y), 0);   // nor its inside
   ShowCallIndicator(s.p, s.animals[1], s.layout, false);
@@ -135,9 +140,10 @@ TEST(CallRecorder, TicksAtTheRecorderPosition) {
     int32_t stepsAfter;
   };
   const Case cases[] = {
-      {0, 1, 0, 0, 0},        {5200, 1, 1, 0, 5200},  {11, 2, 0, 1, 11},
-      {14, 1, 0, 1, 14},      {16, 1, 0, 2, 16},      {15600, 1, 0, 0, 0},
-      {15612, 2, 0, 1, 12},   {15594, 2, 2, 519, 15594},
+      {0, 1, 0, 0, 0},           {5200, 1, 1, 0, 5200},
+      {11, 2, 0, 1, 11},         {14, 1, 0, 1, 14},
+      {16, 1, 0, 2, 16},         {15600, 1, 0, 0, 0},
+      {15612, 2, 0, 1, 12},      {15594, 2, 2, 519, 15594},
       {15597, 1, 2, 519, 15597},  // rounds to the cell past the end: kept in the last column
   };
   for (const Case& c : cases) {
@@ -182,8 +188,11 @@ TEST(CallRecorder, CapacityOfModesTwoAndThree) {
     int32_t after;
     int row, column;
   };
-  const Case cases[] = {{2, 11600, 0, 0, 0}, {2, 11599, 11599, 1, 579}, {2, 5800, 5800, 1, 0},
-                        {3, 10400, 0, 0, 0}, {3, 5200, 5200, 1, 0}};
+  const Case cases[] = {{2, 11600, 0, 0, 0},
+                        {2, 11599, 11599, 1, 579},
+                        {2, 5800, 5800, 1, 0},
+                        {3, 10400, 0, 0, 0},
+                        {3, 5200, 5200, 1, 0}};
   for (const Case& c : cases) {
     Screen s(c.mode);
     s.layout.recorderSteps = c.steps;
@@ -230,7 +239,7 @@ TEST(SimulationRender, CouplingSwitchesDrawAsTheSpaceKey) {
   options.simSteps = 300;
   options.couplingOnAt = {100};
   RenderSimulationScreen(p, FreePair(), options);
-  EXPECT_EQ(p.gfx.ScreenPixel(320, 150), 0);  // wall gone
+  EXPECT_EQ(p.gfx.ScreenPixel(320, 150), 0);           // wall gone
   EXPECT_EQ(p.gfx.ScreenPixel(50 + 20, 280 + 3), 13);  // p = 10: column 10
   EXPECT_EQ(StatusStrip(p.gfx), ExpectedStatus("Coupling on", 0));
 
