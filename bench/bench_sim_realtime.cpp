@@ -51,8 +51,11 @@ class RealClockDevice : public Device {
   int ReadKey() override { return 27; }
   bool KeyPressed() override {
     fresh_ = true;
-    return Clock::now() >= end_;
+    const bool over = Clock::now() >= end_;
+    if (!over) ++steps;  // every pass without a key runs one step
+    return over;
   }
+  long steps = 0;
   void Sound(int) override { fresh_ = true; }
   void NoSound() override { fresh_ = true; }
   void Delay(int ms) override {
@@ -81,7 +84,12 @@ class RealClockDevice : public Device {
 class TimedSdlDevice : public SdlDevice {
  public:
   explicit TimedSdlDevice(Clock::time_point end) : end_(end) {}
-  bool KeyPressed() override { return Clock::now() >= end_ || SdlDevice::KeyPressed(); }
+  bool KeyPressed() override {
+    const bool key = Clock::now() >= end_ || SdlDevice::KeyPressed();
+    if (!key) ++steps;  // every pass without a key runs one step
+    return key;
+  }
+  long steps = 0;
   int ReadKey() override { return Clock::now() >= end_ ? 27 : SdlDevice::ReadKey(); }
 
  private:
@@ -135,15 +143,24 @@ int Run(int argc, char** argv) {
   const OscillatorPair pair = BenchPair(stepMsArg);
   const auto end = Clock::now() + std::chrono::milliseconds(std::lround(seconds * 1000));
   std::unique_ptr<Device> device;
+  const long* stepCount = nullptr;
 #ifdef BENCH_HAS_SDL
-  if (sdl) device = std::make_unique<TimedSdlDevice>(end);
+  if (sdl) {
+    auto window = std::make_unique<TimedSdlDevice>(end);
+    stepCount = &window->steps;
+    device = std::move(window);
+  }
 #else
   if (sdl) {
     std::fprintf(stderr, "this build has no window device\n");
     return 2;
   }
 #endif
-  if (!device) device = std::make_unique<RealClockDevice>(end);
+  if (!device) {
+    auto own = std::make_unique<RealClockDevice>(end);
+    stepCount = &own->steps;
+    device = std::move(own);
+  }
   Platform p(*device);
 
   // The run's set-up, with coupling on so that every call also draws on the live panel.
@@ -160,16 +177,11 @@ int Run(int argc, char** argv) {
   StatusLine(p, "Coupling on", 0);
   LiveTrace trace;
 
-  // Steps are counted by the recorder; keep it from wrapping by restoring it each entry.
-  long steps = 0;
   const double cpu0 = CpuSeconds();
   const auto t0 = Clock::now();
-  int key = 0;
-  do {
-    layout.recorderSteps = 0;
-    key = RunSteps(p, animals, switches, mode, stepMs, layout, trace);
-    steps += layout.recorderSteps;
-  } while (key != 27);
+  while (RunSteps(p, animals, switches, mode, stepMs, layout, trace) != 27) {
+  }
+  const long steps = *stepCount;
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   const double cpu = CpuSeconds() - cpu0;
 
