@@ -8,7 +8,9 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bifurcation/sweep.h"
@@ -95,29 +97,65 @@ void AppendInt(std::string& out, long long value) {
   out.append(buf, ptr);
 }
 
-// Standard output, or a file written whole through a temporary so that a failed run never
-// leaves a truncated file under the requested name.
+// Standard output, or a file written through a temporary beside it that takes the file's
+// name only when everything was written: a failed run never leaves a truncated file under
+// the requested name. Long sweeps are written piece by piece as they are computed.
+class OutputSink {
+ public:
+  explicit OutputSink(std::string path) : path_(std::move(path)) {
+    if (path_.empty() || path_ == "-") {
+      file_ = stdout;
+      return;
+    }
+    temporary_ = path_ + ".part";
+    file_ = std::fopen(temporary_.c_str(), "wb");
+    if (!file_) ThrowIoError(path_);
+  }
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+  ~OutputSink() {
+    if (file_ && file_ != stdout) {
+      std::fclose(file_);
+      std::remove(temporary_.c_str());
+    }
+  }
+
+  void Write(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) Fail();
+  }
+
+  void Finish() {
+    if (file_ == stdout) {
+      if (std::fflush(stdout) != 0) ThrowIoError("standard output");
+      return;
+    }
+    FILE* f = std::exchange(file_, nullptr);
+    if (std::fclose(f) != 0) {
+      const int e = errno;
+      std::remove(temporary_.c_str());
+      ThrowIoError(path_, e);
+    }
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      const int e = errno;
+      std::remove(temporary_.c_str());
+      ThrowIoError(path_, e);
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail() {
+    ThrowIoError(file_ == stdout ? std::string("standard output") : path_);
+  }
+
+  std::string path_;
+  std::string temporary_;
+  FILE* file_ = nullptr;
+};
+
 void WriteOutput(const std::string& path, const std::string& text) {
-  if (path.empty() || path == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0) ThrowIoError("standard output");
-    return;
-  }
-  const std::string temporary = path + ".part";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) ThrowIoError(path);
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const int writeErrno = errno;
-  if (std::fclose(f) != 0 || !written) {
-    const int e = written ? errno : writeErrno;
-    std::remove(temporary.c_str());
-    ThrowIoError(path, e);
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    std::remove(temporary.c_str());
-    ThrowIoError(path, e);
-  }
+  OutputSink sink(path);
+  sink.Write(text);
+  sink.Finish();
 }
 
 template <typename T, size_t N>
@@ -342,6 +380,7 @@ int RunSweep(const SweepArgs& args) {
   CheckAnimals(a, shortest);
   CheckAnimals(a, longest);
 
+  OutputSink sink(args.pair.output);
   std::string out;
   if (csv) {
     out = "j,cycleLengthB,ratio,oscillator,step,phase,deviation,relativeCycle\n";
@@ -373,9 +412,12 @@ int RunSweep(const SweepArgs& args) {
         AppendColumnJson(out, col);
       }
     }
+    sink.Write(out);
+    out.clear();
   }
   if (!csv) out += "]}\n";
-  WriteOutput(args.pair.output, out);
+  sink.Write(out);
+  sink.Finish();
   return 0;
 }
 

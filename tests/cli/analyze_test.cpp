@@ -425,5 +425,31 @@ TEST(AnalyzeCommands, RefusesAnimalsTheModelCannotUse) {
   EXPECT_EQ(sweep.exitCode, 2) << sweep.err;
 }
 
+TEST(AnalyzeCommands, TextsComeOutAsUtf8) {
+  testing::ScratchDir dir(false);
+  std::vector<uint8_t> bytes(2 * kAnimalRecordBytes);
+  const AnimalRecord a{
+      "\x8E"
+      "1",
+      "\xE1",
+      3000,
+      0.5,
+      {0.1, 0.0, 0.0, 0.0},
+      {-0.1, 0.0, 0.0, 0.0}};
+  const AnimalRecord b{"7", "60", 2000, 0.4, {0.0, 0.2, 0.0, 0.0}, {-0.2, 0.0, 0.0, 0.0}};
+  EncodeAnimalRecord(a, bytes.data());
+  EncodeAnimalRecord(b, bytes.data() + kAnimalRecordBytes);
+  const std::string path = (dir.path() / "cp437.dat").string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  const CommandRun run = RunChorvox({"analyze", "--animals", path, "--a", "1", "--b", "2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json doc = Json::parse(run.out);
+  EXPECT_EQ(doc["oscillators"][0]["number"], "\u00C41");    // Ä1
+  EXPECT_EQ(doc["oscillators"][0]["intensity"], "\u00DF");  // ß
+  EXPECT_EQ(doc["oscillators"][1]["number"], "7");
+}
+
 }  // namespace
 }  // namespace chorvox
