@@ -1,7 +1,120 @@
+// `chorvox headless`: the interactive program on the headless device, driven by a key
+// script, with the final screen written as PNG and as text.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
 #include "cli/commands.h"
+#include "platform/errors.h"
+#include "platform/headless_device.h"
+#include "platform/platform.h"
+#include "platform/render.h"
+#include "shell/program.h"
 
 namespace chorvox::cli {
+namespace {
 
-void RegisterHeadlessCommand(CLI::App& /*app*/, int& /*exitCode*/) {}
+namespace fs = std::filesystem;
+
+struct HeadlessOptions {
+  std::string keys;
+  std::string keysFile;
+  std::string workdir;
+  std::string png;
+  std::string text;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) ThrowIoError(path);
+  std::string content;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) ThrowIoError(path, err != 0 ? err : EIO);
+  return content;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& content) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) ThrowIoError(path);
+  const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+  const int err = errno;
+  if (!written) {
+    std::fclose(f);
+    ThrowIoError(path, err != 0 ? err : EIO);
+  }
+  if (std::fclose(f) != 0) ThrowIoError(path);
+}
+
+// An output path as given, made absolute against the directory the command started in.
+std::string Resolve(const std::string& path) {
+  return path.empty() ? path : fs::absolute(path).lexically_normal().string();
+}
+
+int RunHeadless(const HeadlessOptions& o) {
+  const std::string pngPath = Resolve(o.png);
+  const std::string textPath = Resolve(o.text);
+
+  // The key file's tokens come first, then those of --keys.
+  std::string tokens;
+  if (!o.keysFile.empty()) tokens = ReadWholeFile(o.keysFile) + "\n";
+  tokens += o.keys;
+  std::vector<ScriptKey> script;
+  try {
+    script = ParseKeyScript(tokens);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
+
+  if (!o.workdir.empty() && ::chdir(o.workdir.c_str()) != 0) {
+    throw UsageError("cannot work in directory " + o.workdir + ": " + std::strerror(errno));
+  }
+
+  HeadlessDevice device(std::move(script));
+  Platform p(device);
+  int code = 0;
+  try {
+    code = RunProgram(p);
+  } catch (const ScriptEnded&) {
+    code = 0;
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  } catch (const IoError& e) {
+    std::cerr << DescribeIoError(e) << "\n";
+    code = e.errorNumber();
+  }
+
+  if (!pngPath.empty()) WriteScreenPng(pngPath, p.text, p.gfx);
+  if (!textPath.empty()) WriteWholeFile(textPath, TextPageAsUtf8(p.text));
+  return code;
+}
+
+}  // namespace
+
+void RegisterHeadlessCommand(CLI::App& app, int& exitCode) {
+  auto o = std::make_shared<HeadlessOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "headless", "Run the interactive program without a display, driven by a key script");
+  cmd->add_option("--keys", o->keys,
+                  "Key tokens separated by blanks: characters, named keys (Enter Esc Tab "
+                  "Backspace Space Up Down Left Right Home End PgUp PgDn Insert Delete "
+                  "F1..F12 Ctrl+Left Ctrl+Right) and wait:SECONDS");
+  cmd->add_option("--keys-file", o->keysFile, "File of key tokens, played before --keys");
+  cmd->add_option("--workdir", o->workdir,
+                  "Working directory of the program (TIERE.DAT, CHORVOX.HLP, temporary files)");
+  cmd->add_option("--png", o->png, "Write the final screen as PNG to this file");
+  cmd->add_option("--text", o->text, "Write the final text page as UTF-8 to this file");
+  cmd->callback([o, &exitCode] { exitCode = RunGuarded([&] { return RunHeadless(*o); }); });
+}
 
 }  // namespace chorvox::cli

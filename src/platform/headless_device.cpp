@@ -1,5 +1,7 @@
 #include "platform/headless_device.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -12,8 +14,18 @@ namespace {
 constexpr int64_t kPollUs = 1000;
 constexpr int64_t kDayUs = 24LL * 3600 * 1'000'000;
 
-const std::map<std::string, std::vector<uint8_t>, std::less<>>& NamedKeys() {
-  static const std::map<std::string, std::vector<uint8_t>, std::less<>> keys = {
+struct CaseInsensitiveLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) <
+             std::tolower(static_cast<unsigned char>(y));
+    });
+  }
+};
+
+const std::map<std::string, std::vector<uint8_t>, CaseInsensitiveLess>& NamedKeys() {
+  static const std::map<std::string, std::vector<uint8_t>, CaseInsensitiveLess> keys = {
       {"Enter", {13}},       {"Esc", {27}},         {"Tab", {9}},          {"Backspace", {8}},
       {"Space", {32}},       {"Up", {0, 72}},       {"Down", {0, 80}},     {"Left", {0, 75}},
       {"Right", {0, 77}},    {"Home", {0, 71}},     {"End", {0, 79}},      {"PgUp", {0, 73}},
@@ -30,6 +42,7 @@ const std::map<std::string, std::vector<uint8_t>, std::less<>>& NamedKeys() {
 std::vector<ScriptKey> ParseKeyScript(std::string_view tokens) {
   std::vector<ScriptKey> out;
   int64_t wait = 0;
+  bool waitPending = false;
   size_t i = 0;
   while (i < tokens.size()) {
     while (i < tokens.size() && (tokens[i] == ' ' || tokens[i] == '\n' || tokens[i] == '\t' ||
@@ -58,6 +71,7 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view tokens) {
         throw std::invalid_argument("bad wait in key script: " + std::string(token));
       }
       wait += static_cast<int64_t>(std::llround(seconds * 1e6));
+      waitPending = true;
       continue;
     }
     const auto named = NamedKeys().find(token);
@@ -70,12 +84,18 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view tokens) {
       if (!TryCp437(token, cp) || cp.size() != 1) {
         throw std::invalid_argument("unknown key in key script: " + std::string(token));
       }
-      key.codes = {static_cast<uint8_t>(cp[0])};
-      if (key.codes[0] == 0) throw std::invalid_argument("unknown key in key script");
+      const auto code = static_cast<uint8_t>(cp[0]);
+      // The glyphs of the control codes would type Esc, Enter and the like unseen.
+      if (code < 32 || code == 127) {
+        throw std::invalid_argument("unknown key in key script: " + std::string(token));
+      }
+      key.codes = {code};
     }
     out.push_back(std::move(key));
     wait = 0;
+    waitPending = false;
   }
+  if (waitPending) out.push_back(ScriptKey{wait, {}});
   return out;
 }
 
@@ -89,6 +109,19 @@ HeadlessDevice::HeadlessDevice(std::vector<ScriptKey> script, TimeOfDay start) {
 void HeadlessDevice::AddKeys(std::string_view tokens) { AddKeys(ParseKeyScript(tokens)); }
 
 void HeadlessDevice::AddKeys(std::vector<ScriptKey> keys) {
+  // An end after a final wait gives way to the keys that now follow, after the same wait.
+  if (!keys.empty() && !script_.empty() && script_.back().codes.empty()) {
+    const int64_t endWaitUs = script_.back().waitUs;
+    const bool armed = script_.size() == 1 && pendingScan_ < 0;
+    script_.pop_back();
+    if (armed) {
+      // The wait counts from the key before it, as armed then.
+      availableAtUs_ += keys.front().waitUs;
+      for (auto& k : keys) script_.push_back(std::move(k));
+      return;
+    }
+    keys.front().waitUs += endWaitUs;
+  }
   const bool wasEmpty = script_.empty();
   for (auto& k : keys) script_.push_back(std::move(k));
   if (wasEmpty && !script_.empty()) {
@@ -102,11 +135,16 @@ void HeadlessDevice::ArmNextKey() {
 }
 
 bool HeadlessDevice::NextKeyReady() const {
-  return pendingScan_ >= 0 || (!script_.empty() && nowUs_ >= availableAtUs_);
+  return pendingScan_ >= 0 ||
+         (!script_.empty() && !script_.front().codes.empty() && nowUs_ >= availableAtUs_);
 }
 
 void HeadlessDevice::Advance(int64_t us) {
   nowUs_ += us;
+  if (pendingScan_ < 0 && !script_.empty() && script_.front().codes.empty() &&
+      nowUs_ >= availableAtUs_) {
+    throw ScriptEnded{};
+  }
   if (script_.empty() && pendingScan_ < 0) {
     if (exhaustedSinceUs_ < 0) exhaustedSinceUs_ = nowUs_ - us;
     if (nowUs_ - exhaustedSinceUs_ >= idleLimitUs_) throw ScriptEnded{};
@@ -120,7 +158,7 @@ int HeadlessDevice::ReadKey() {
     ArmNextKey();
     return code;
   }
-  if (script_.empty()) throw ScriptEnded{};
+  if (script_.empty() || script_.front().codes.empty()) throw ScriptEnded{};
   if (nowUs_ < availableAtUs_) nowUs_ = availableAtUs_;
   ScriptKey key = std::move(script_.front());
   script_.pop_front();
@@ -147,7 +185,9 @@ void HeadlessDevice::NoSound() {
   if (recordSounds_) sounds_.push_back({nowUs_, 0});
 }
 
-void HeadlessDevice::Delay(int delayMs) { Advance(static_cast<int64_t>(delayMs) * 1000); }
+void HeadlessDevice::Delay(int delayMs) {
+  Advance(static_cast<int64_t>(std::max(delayMs, 0)) * 1000);
+}
 
 TimeOfDay HeadlessDevice::GetTime() {
   Advance(kPollUs);

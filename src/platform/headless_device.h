@@ -18,12 +18,14 @@ struct ScriptEnded {};
 
 struct ScriptKey {
   int64_t waitUs = 0;          // virtual time that must pass before the key arrives
-  std::vector<uint8_t> codes;  // 1 code, or 0 and a scan code
+  std::vector<uint8_t> codes;  // 1 code, or 0 and a scan code; none: the script ends here
 };
 
 // Tokens separated by blanks: a single character is typed as it is (UTF-8, taken to code
-// page 437); named keys Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp PgDn
-// Insert Delete F1..F12 Ctrl+Left Ctrl+Right; "wait:SECONDS" delays the next key.
+// page 437; control characters are refused); named keys (any case) Enter Esc Tab Backspace
+// Space Up Down Left Right Home End PgUp PgDn Insert Delete F1..F12 Ctrl+Left Ctrl+Right;
+// "wait:SECONDS" delays the next key. A wait after the last key ends the script once that
+// time has passed (or at the next wait for a key), instead of after the idle limit.
 // Throws std::invalid_argument naming a token it does not know.
 std::vector<ScriptKey> ParseKeyScript(std::string_view tokens);
 
@@ -48,7 +50,10 @@ class HeadlessDevice : public Device {
   // Appends keys to the script (tests feed keys step by step).
   void AddKeys(std::string_view tokens);
   void AddKeys(std::vector<ScriptKey> keys);
-  bool ScriptUsedUp() const { return script_.empty() && pendingScan_ < 0; }
+  // No key left to deliver.
+  bool ScriptUsedUp() const {
+    return pendingScan_ < 0 && (script_.empty() || script_.front().codes.empty());
+  }
 
   int64_t NowUs() const { return nowUs_; }
   const std::vector<SoundEvent>& Sounds() const { return sounds_; }

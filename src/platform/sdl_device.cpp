@@ -1,0 +1,672 @@
+#include "platform/sdl_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "platform/errors.h"
+#include "platform/surface.h"
+#include "platform/text_page.h"
+
+namespace chorvox {
+namespace {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int64_t kPumpIntervalUs = 1000;    // events are fetched at most once a millisecond
+constexpr int64_t kFrameIntervalUs = 16667;  // at most 60 frames a second
+constexpr int64_t kBlinkHalfPeriodUs = 250000;
+constexpr int64_t kTitleNoticeUs = 3000000;
+constexpr int kBusyPollsPerMs = 100;  // more key polls than this in a millisecond: a busy loop
+constexpr const char* kWindowTitle = "CHORVOX";
+
+int64_t NowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------------------------------
+// The keyboard: one table from SDL key (with its modifier class) to the PC code.
+
+enum class Mods { kNone, kShift, kCtrl, kAlt };
+
+struct KeyBinding {
+  SDL_Keycode key;
+  Mods mods;
+  int code;        // a character, or the scan code of an extended key
+  bool extended;   // true: the program reads 0, then `code`
+  bool keypad;     // true: only while Num Lock is off (else the key types a digit)
+};
+
+std::vector<KeyBinding> BuildKeyTable() {
+  std::vector<KeyBinding> t = {
+      // key              mods          code ext    keypad
+      {SDLK_RETURN, Mods::kNone, 13, false, false},
+      {SDLK_RETURN, Mods::kCtrl, 10, false, false},
+      {SDLK_KP_ENTER, Mods::kNone, 13, false, false},
+      {SDLK_KP_ENTER, Mods::kCtrl, 10, false, false},
+      {SDLK_ESCAPE, Mods::kNone, 27, false, false},
+      {SDLK_TAB, Mods::kNone, 9, false, false},
+      {SDLK_TAB, Mods::kShift, 15, true, false},
+      {SDLK_TAB, Mods::kCtrl, 148, true, false},
+      {SDLK_BACKSPACE, Mods::kNone, 8, false, false},
+      {SDLK_BACKSPACE, Mods::kCtrl, 127, false, false},
+      {SDLK_BACKSPACE, Mods::kAlt, 14, true, false},
+      {SDLK_UP, Mods::kNone, 72, true, false},
+      {SDLK_UP, Mods::kCtrl, 141, true, false},
+      {SDLK_UP, Mods::kAlt, 152, true, false},
+      {SDLK_DOWN, Mods::kNone, 80, true, false},
+      {SDLK_DOWN, Mods::kCtrl, 145, true, false},
+      {SDLK_DOWN, Mods::kAlt, 160, true, false},
+      {SDLK_LEFT, Mods::kNone, 75, true, false},
+      {SDLK_LEFT, Mods::kCtrl, 115, true, false},
+      {SDLK_LEFT, Mods::kAlt, 155, true, false},
+      {SDLK_RIGHT, Mods::kNone, 77, true, false},
+      {SDLK_RIGHT, Mods::kCtrl, 116, true, false},
+      {SDLK_RIGHT, Mods::kAlt, 157, true, false},
+      {SDLK_HOME, Mods::kNone, 71, true, false},
+      {SDLK_HOME, Mods::kCtrl, 119, true, false},
+      {SDLK_HOME, Mods::kAlt, 151, true, false},
+      {SDLK_END, Mods::kNone, 79, true, false},
+      {SDLK_END, Mods::kCtrl, 117, true, false},
+      {SDLK_END, Mods::kAlt, 159, true, false},
+      {SDLK_PAGEUP, Mods::kNone, 73, true, false},
+      {SDLK_PAGEUP, Mods::kCtrl, 132, true, false},
+      {SDLK_PAGEUP, Mods::kAlt, 153, true, false},
+      {SDLK_PAGEDOWN, Mods::kNone, 81, true, false},
+      {SDLK_PAGEDOWN, Mods::kCtrl, 118, true, false},
+      {SDLK_PAGEDOWN, Mods::kAlt, 161, true, false},
+      {SDLK_INSERT, Mods::kNone, 82, true, false},
+      {SDLK_INSERT, Mods::kCtrl, 146, true, false},
+      {SDLK_INSERT, Mods::kAlt, 162, true, false},
+      {SDLK_DELETE, Mods::kNone, 83, true, false},
+      {SDLK_DELETE, Mods::kCtrl, 147, true, false},
+      {SDLK_DELETE, Mods::kAlt, 163, true, false},
+      // The keypad's cursor block while Num Lock is off.
+      {SDLK_KP_8, Mods::kNone, 72, true, true},
+      {SDLK_KP_2, Mods::kNone, 80, true, true},
+      {SDLK_KP_4, Mods::kNone, 75, true, true},
+      {SDLK_KP_4, Mods::kCtrl, 115, true, true},
+      {SDLK_KP_6, Mods::kNone, 77, true, true},
+      {SDLK_KP_6, Mods::kCtrl, 116, true, true},
+      {SDLK_KP_7, Mods::kNone, 71, true, true},
+      {SDLK_KP_1, Mods::kNone, 79, true, true},
+      {SDLK_KP_9, Mods::kNone, 73, true, true},
+      {SDLK_KP_3, Mods::kNone, 81, true, true},
+      {SDLK_KP_0, Mods::kNone, 82, true, true},
+      {SDLK_KP_PERIOD, Mods::kNone, 83, true, true},
+  };
+  // F1..F10, plain and with Shift, Ctrl and Alt.
+  for (int i = 0; i < 10; ++i) {
+    const SDL_Keycode f = SDLK_F1 + i;
+    t.push_back({f, Mods::kNone, 59 + i, true, false});
+    t.push_back({f, Mods::kShift, 84 + i, true, false});
+    t.push_back({f, Mods::kCtrl, 94 + i, true, false});
+    t.push_back({f, Mods::kAlt, 104 + i, true, false});
+  }
+  // Ctrl+A..Ctrl+Z give the control characters 1..26.
+  for (int i = 0; i < 26; ++i) t.push_back({SDLK_a + i, Mods::kCtrl, 1 + i, false, false});
+  return t;
+}
+
+const std::vector<KeyBinding>& KeyTable() {
+  static const std::vector<KeyBinding> table = BuildKeyTable();
+  return table;
+}
+
+Mods ModsOf(uint16_t mod) {
+  if (mod & KMOD_ALT) return Mods::kAlt;
+  if (mod & KMOD_CTRL) return Mods::kCtrl;
+  if (mod & KMOD_SHIFT) return Mods::kShift;
+  return Mods::kNone;
+}
+
+const KeyBinding* FindBinding(SDL_Keycode key, Mods mods, bool numLock) {
+  const KeyBinding* plain = nullptr;
+  for (const KeyBinding& b : KeyTable()) {
+    if (b.key != key || (b.keypad && numLock)) continue;
+    if (b.mods == mods) return &b;
+    if (b.mods == Mods::kNone) plain = &b;
+  }
+  // Ctrl with a letter has its own rows; other keys without a row for the modifier give
+  // their plain code, as on a PC (Shift+Up is Up).
+  return plain;
+}
+
+// ---------------------------------------------------------------------------------------
+// The tone generator: a square wave. Frequency changes carry the time they were made, and
+// the audio callback applies them at the matching sample, a fixed latency later, so tones
+// keep the lengths the program gives them.
+
+class ToneGenerator {
+ public:
+  ~ToneGenerator() { Close(); }
+
+  bool Open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    audioInit_ = true;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &ToneGenerator::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
+                                      SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
+                                      SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device_ == 0) {
+      Close();
+      return false;
+    }
+    rate_ = have.freq > 0 ? have.freq : 44100;
+    channels_ = have.channels > 0 ? have.channels : 1;
+    bufferUs_ = std::max<int64_t>(1000, int64_t{have.samples} * 1'000'000 / rate_);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  void Close() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioInit_ = false;
+  }
+
+  bool IsOpen() const { return device_ != 0; }
+
+  void SetFrequency(int frequencyHz) {
+    if (device_ == 0) return;
+    const int hz = std::clamp(frequencyHz, 0, 20000);
+    SDL_LockAudioDevice(device_);
+    if (changes_.size() >= kMaxChanges) changes_.pop_front();
+    changes_.push_back({NowUs(), hz});
+    SDL_UnlockAudioDevice(device_);
+  }
+
+ private:
+  struct Change {
+    int64_t timeUs;
+    int frequencyHz;
+  };
+  static constexpr size_t kMaxChanges = 4096;
+
+  static void Callback(void* self, Uint8* stream, int len) {
+    static_cast<ToneGenerator*>(self)->Fill(reinterpret_cast<int16_t*>(stream),
+                                            len / static_cast<int>(sizeof(int16_t)));
+  }
+
+  void Fill(int16_t* out, int values) {
+    const int frames = values / channels_;
+    // The buffer being filled plays the program's time from `nextUs_` on; keep that a fixed
+    // latency behind now so every change for it is already known.
+    const int64_t target = NowUs() - 2 * bufferUs_;
+    if (nextUs_ == 0 || nextUs_ > target + bufferUs_ || nextUs_ < target - 2 * bufferUs_) {
+      nextUs_ = target;
+    }
+    const double usPerFrame = 1e6 / rate_;
+    for (int f = 0; f < frames; ++f) {
+      const int64_t t = nextUs_ + static_cast<int64_t>(f * usPerFrame);
+      while (!changes_.empty() && changes_.front().timeUs <= t) {
+        frequencyHz_ = changes_.front().frequencyHz;
+        changes_.pop_front();
+      }
+      int16_t v = 0;
+      if (frequencyHz_ > 0) {
+        phase_ += static_cast<double>(frequencyHz_) / rate_;
+        phase_ -= std::floor(phase_);
+        v = phase_ < 0.5 ? kAmplitude : -kAmplitude;
+      }
+      for (int c = 0; c < channels_; ++c) out[f * channels_ + c] = v;
+    }
+    for (int i = frames * channels_; i < values; ++i) out[i] = 0;
+    nextUs_ += static_cast<int64_t>(frames * usPerFrame);
+  }
+
+  static constexpr int16_t kAmplitude = 6000;
+
+  SDL_AudioDeviceID device_ = 0;
+  bool audioInit_ = false;
+  int rate_ = 44100;
+  int channels_ = 1;
+  int64_t bufferUs_ = 11610;
+  // Owned by the audio thread (and guarded by the device lock where shared).
+  std::deque<Change> changes_;
+  int64_t nextUs_ = 0;
+  int frequencyHz_ = 0;
+  double phase_ = 0;
+};
+
+SdlDevice::FrameObserver& FrameObserverHook() {
+  static SdlDevice::FrameObserver observer;
+  return observer;
+}
+
+std::string ScreenshotName() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string name = std::string("chorvox-") + stamp + ".png";
+  for (int n = 2; std::filesystem::exists(name); ++n) {
+    name = std::string("chorvox-") + stamp + "-" + std::to_string(n) + ".png";
+  }
+  return name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+ScreenPlacement PlaceScreen(int drawableWidth, int drawableHeight) {
+  ScreenPlacement p;
+  const int w = std::max(drawableWidth, 1);
+  const int h = std::max(drawableHeight, 1);
+  const int k = std::min(w / kScreenWidth, h / kScreenHeight);
+  if (k >= 1) {
+    p.scale = k;
+    p.width = kScreenWidth * k;
+    p.height = kScreenHeight * k;
+  } else if (w * 3 <= h * 4) {  // narrower than 4:3
+    p.width = w;
+    p.height = std::max(1, w * 3 / 4);
+  } else {
+    p.height = h;
+    p.width = std::max(1, h * 4 / 3);
+  }
+  p.x = (w - p.width) / 2;
+  p.y = (h - p.height) / 2;
+  return p;
+}
+
+WindowKey WindowKeyFor(int32_t sdlKey, uint16_t sdlMod) {
+  if (sdlKey == SDLK_F11) return WindowKey::kToggleFullScreen;
+  if ((sdlKey == SDLK_RETURN || sdlKey == SDLK_KP_ENTER) && (sdlMod & KMOD_ALT)) {
+    return WindowKey::kToggleFullScreen;
+  }
+  if (sdlKey == SDLK_F12) return WindowKey::kScreenshot;
+  return WindowKey::kNone;
+}
+
+std::vector<uint8_t> KeyCodesFor(int32_t sdlKey, uint16_t sdlMod) {
+  const KeyBinding* b = FindBinding(sdlKey, ModsOf(sdlMod), (sdlMod & KMOD_NUM) != 0);
+  if (b == nullptr) return {};
+  if (b->extended) return {0, static_cast<uint8_t>(b->code)};
+  return {static_cast<uint8_t>(b->code)};
+}
+
+std::vector<uint8_t> TextCodesFor(std::string_view utf8) {
+  std::vector<uint8_t> codes;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    size_t j = i + 1;
+    while (j < utf8.size() && (static_cast<unsigned char>(utf8[j]) & 0xC0) == 0x80) ++j;
+    std::string cp;
+    if (TryCp437(utf8.substr(i, j - i), cp) && cp.size() == 1) {
+      const auto c = static_cast<uint8_t>(cp[0]);
+      if (c >= 32 && c != 127) codes.push_back(c);
+    }
+    i = j;
+  }
+  return codes;
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct SdlDevice::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  ToneGenerator tone;
+  std::deque<uint8_t> keys;
+
+  int64_t lastPumpUs = 0;
+  int64_t lastCheckUs = 0;  // when the screens were last compared with the window
+  bool mustRedraw = true;  // the window lost its contents or changed size
+  int64_t titleNoticeUntilUs = 0;
+
+  // What the window shows now, to skip frames that would change nothing.
+  bool shownValid = false;
+  bool shownGraphics = false;
+  bool shownBlink = false;
+  bool shownHasBlink = false;
+  int shownScale = 0;
+  std::array<uint8_t, TextPage::kPageBytes> shownText{};
+  std::array<uint8_t, Surface::kWidth * Surface::kHeight> shownPixels{};
+  RgbImage image;
+
+  int64_t pollWindowStartUs = 0;
+  int pollsInWindow = 0;
+  TimeOfDay lastTime{-1, -1, -1, -1};
+
+  const TextPage* text = nullptr;
+  const Surface* graphics = nullptr;
+
+  ~Impl() {
+    tone.Close();
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void Open() {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      throw DisplayUnavailable(std::string("no display (") + SDL_GetError() + ")");
+    }
+    int scale = 1;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h * 9 / 10 / kScreenHeight));
+    }
+    window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kScreenWidth * scale, kScreenHeight * scale,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+      const std::string why = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw DisplayUnavailable("no window (" + why + ")");
+    }
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+      const std::string why = SDL_GetError();
+      SDL_DestroyWindow(window);
+      window = nullptr;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw DisplayUnavailable("no renderer (" + why + ")");
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    SDL_StartTextInput();
+    tone.Open();
+  }
+
+  // --- events ---
+
+  void Pump() {
+    lastPumpUs = NowUs();
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) Handle(e);
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        throw ProgramExit{0};
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramExit{0};
+        mustRedraw = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        mustRedraw = true;
+        break;
+      case SDL_KEYDOWN:
+        HandleKeyDown(e.key);
+        break;
+      case SDL_TEXTINPUT:
+        for (uint8_t c : TextCodesFor(e.text.text)) keys.push_back(c);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void HandleKeyDown(const SDL_KeyboardEvent& k) {
+    switch (WindowKeyFor(k.keysym.sym, k.keysym.mod)) {
+      case WindowKey::kToggleFullScreen:
+        if (k.repeat == 0) ToggleFullScreen();
+        return;
+      case WindowKey::kScreenshot:
+        if (k.repeat == 0) SaveScreenshot();
+        return;
+      case WindowKey::kNone:
+        break;
+    }
+    for (uint8_t c : KeyCodesFor(k.keysym.sym, k.keysym.mod)) keys.push_back(c);
+  }
+
+  void ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    mustRedraw = true;
+  }
+
+  void SaveScreenshot() {
+    if (text == nullptr || graphics == nullptr) return;
+    const std::string name = ScreenshotName();
+    std::string notice;
+    try {
+      WriteScreenPng(name, *text, *graphics);
+      notice = std::string(kWindowTitle) + " - saved " + name;
+    } catch (const IoError& e) {
+      // A failed screenshot must not end the program: say so and go on.
+      std::cerr << DescribeIoError(e) << "\n";
+      notice = std::string(kWindowTitle) + " - screenshot failed";
+    }
+    SDL_SetWindowTitle(window, notice.c_str());
+    titleNoticeUntilUs = NowUs() + kTitleNoticeUs;
+  }
+
+  // --- frames ---
+
+  bool BlinkOn(int64_t nowUs) const { return (nowUs / kBlinkHalfPeriodUs) % 2 == 0; }
+
+  // Shows the active screen if it changed and the frame rate allows; returns the
+  // microseconds until a frame should be tried again (0: nothing waits).
+  int64_t ShowFrame() {
+    const int64_t now = NowUs();
+    if (titleNoticeUntilUs != 0 && now >= titleNoticeUntilUs) {
+      SDL_SetWindowTitle(window, kWindowTitle);
+      titleNoticeUntilUs = 0;
+    }
+    if (text == nullptr || graphics == nullptr) return 0;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    const ScreenPlacement place = PlaceScreen(outW, outH);
+    if (!mustRedraw && now - lastCheckUs < kFrameIntervalUs) {
+      return kFrameIntervalUs - (now - lastCheckUs);
+    }
+    lastCheckUs = now;
+    const bool isGraphics = graphics->IsOpen();
+    const bool blink = BlinkOn(now);
+    const bool same = shownValid && !mustRedraw && isGraphics == shownGraphics &&
+                      (blink == shownBlink || !shownHasBlink) && place.scale == shownScale &&
+                      (isGraphics ? graphics->Pixels() == shownPixels
+                                  : text->Page() == shownText);
+    if (same) return 0;
+    if (isGraphics) {
+      RenderSurface(*graphics, 1, blink, image);
+      shownPixels = graphics->Pixels();
+      shownHasBlink = std::any_of(shownPixels.begin(), shownPixels.end(),
+                                  [](uint8_t v) { return (v & Surface::kBlinkBit) != 0; });
+    } else {
+      RenderTextPage(*text, place.scale, blink, image);
+      shownText = text->Page();
+      shownHasBlink = false;
+      for (int i = 1; i < TextPage::kColumns * TextPage::kRows * 2; i += 2) {
+        if (shownText[i] & 0x80) shownHasBlink = true;
+      }
+    }
+    shownValid = true;
+    shownGraphics = isGraphics;
+    shownBlink = blink;
+    shownScale = place.scale;
+    mustRedraw = false;
+    Present(place, isGraphics);
+    if (FrameObserverHook()) FrameObserverHook()(image, isGraphics);
+    return 0;
+  }
+
+  void Present(const ScreenPlacement& place, bool isGraphics) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (image.width > 0 && image.height > 0 &&
+        image.rgb.size() >= static_cast<size_t>(image.width) * image.height * 3) {
+      if (texture == nullptr || textureWidth != image.width || textureHeight != image.height) {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                    SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+        textureWidth = image.width;
+        textureHeight = image.height;
+      }
+      if (texture != nullptr) {
+        // Graphics pixels are repeated exactly; the 400 text rows are stretched to the 4:3
+        // area, which needs smoothing to keep rows of even height.
+        SDL_SetTextureScaleMode(texture, isGraphics ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_UpdateTexture(texture, nullptr, image.rgb.data(), image.width * 3);
+        const SDL_Rect dst{place.x, place.y, place.width, place.height};
+        SDL_RenderCopy(renderer, texture, nullptr, &dst);
+      }
+    }
+    SDL_RenderPresent(renderer);
+  }
+
+  // Fetches events (at most once a millisecond unless `now`) and shows a frame if due.
+  void Service(bool pumpNow) {
+    if (pumpNow || NowUs() - lastPumpUs >= kPumpIntervalUs) {
+      Pump();
+      ShowFrame();
+    }
+  }
+
+  int64_t UntilNextBlink() const {
+    const int64_t now = NowUs();
+    return kBlinkHalfPeriodUs - now % kBlinkHalfPeriodUs;
+  }
+
+  // Waits up to `us` for one event and handles it.
+  void WaitEvent(int64_t us) {
+    const int ms = static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, 1000));
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms) != 0) Handle(e);
+    lastPumpUs = NowUs();
+  }
+};
+
+SdlDevice::SdlDevice() : impl_(std::make_unique<Impl>()) { impl_->Open(); }
+
+SdlDevice::~SdlDevice() = default;
+
+bool SdlDevice::HasAudio() const { return impl_->tone.IsOpen(); }
+
+bool SdlDevice::IsFullScreen() const {
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlDevice::SetFrameObserverForTesting(FrameObserver observer) {
+  FrameObserverHook() = std::move(observer);
+}
+
+int SdlDevice::ReadKey() {
+  Impl& d = *impl_;
+  d.text = text_;
+  d.graphics = graphics_;
+  d.Pump();
+  for (;;) {
+    if (!d.keys.empty()) {
+      const int code = d.keys.front();
+      d.keys.pop_front();
+      return code;
+    }
+    const int64_t frameDue = d.ShowFrame();
+    d.WaitEvent(frameDue > 0 ? std::min(frameDue, d.UntilNextBlink()) : d.UntilNextBlink());
+    d.Pump();
+  }
+}
+
+bool SdlDevice::KeyPressed() {
+  Impl& d = *impl_;
+  d.text = text_;
+  d.graphics = graphics_;
+  d.Service(false);
+  if (!d.keys.empty()) return true;
+  // A loop that does nothing but poll gets a little sleep now and then.
+  const int64_t now = NowUs();
+  if (now - d.pollWindowStartUs > 1000) {
+    d.pollWindowStartUs = now;
+    d.pollsInWindow = 0;
+  }
+  if (++d.pollsInWindow > kBusyPollsPerMs) {
+    d.pollsInWindow = 0;
+    SDL_Delay(1);
+    d.Service(true);
+  }
+  return !d.keys.empty();
+}
+
+void SdlDevice::Sound(int frequencyHz) { impl_->tone.SetFrequency(frequencyHz); }
+
+void SdlDevice::NoSound() { impl_->tone.SetFrequency(0); }
+
+void SdlDevice::Delay(int delayMs) {
+  Impl& d = *impl_;
+  d.text = text_;
+  d.graphics = graphics_;
+  const int64_t deadline = NowUs() + std::max(delayMs, 0) * int64_t{1000};
+  d.Pump();
+  d.ShowFrame();
+  for (;;) {
+    const int64_t left = deadline - NowUs();
+    if (left <= 0) break;
+    if (left < 2000) {
+      std::this_thread::sleep_for(std::chrono::microseconds(left));
+      break;
+    }
+    const int64_t frameDue = d.ShowFrame();
+    int64_t wait = left - 1000;
+    if (frameDue > 0) wait = std::min(wait, frameDue);
+    d.WaitEvent(std::min<int64_t>(wait, kFrameIntervalUs));
+  }
+  d.Service(true);
+}
+
+TimeOfDay SdlDevice::GetTime() {
+  Impl& d = *impl_;
+  d.text = text_;
+  d.graphics = graphics_;
+  d.Service(false);
+  const auto read = [] {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    return TimeOfDay{tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59), static_cast<int>(ms / 10)};
+  };
+  TimeOfDay tod = read();
+  const auto same = [](const TimeOfDay& a, const TimeOfDay& b) {
+    return a.hours == b.hours && a.minutes == b.minutes && a.seconds == b.seconds &&
+           a.hundredths == b.hundredths;
+  };
+  if (same(tod, d.lastTime)) {
+    // The caller waits for the clock to move on: let the core rest meanwhile.
+    SDL_Delay(1);
+    d.Service(false);
+    tod = read();
+  }
+  d.lastTime = tod;
+  return tod;
+}
+
+}  // namespace chorvox
