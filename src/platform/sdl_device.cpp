@@ -29,7 +29,9 @@ constexpr int64_t kPumpIntervalUs = 1000;    // events are fetched at most once 
 constexpr int64_t kFrameIntervalUs = 16667;  // at most 60 frames a second
 constexpr int64_t kBlinkHalfPeriodUs = 250000;
 constexpr int64_t kTitleNoticeUs = 3000000;
-constexpr int kBusyPollsPerMs = 100;  // more key polls than this in a millisecond: a busy loop
+// A streak of key polls longer than this, at less than kSpinPollUs a poll: a spin loop.
+constexpr int64_t kSpinStreakUs = 50000;
+constexpr int64_t kSpinPollUs = 5;
 constexpr const char* kWindowTitle = "CHORVOX";
 
 int64_t NowUs() {
@@ -351,9 +353,14 @@ struct SdlDevice::Impl {
   std::array<uint8_t, Surface::kWidth * Surface::kHeight> shownPixels{};
   RgbImage image;
 
-  int64_t pollWindowStartUs = 0;
-  int pollsInWindow = 0;
+  // The current run of key polls with no other device call and no key.
+  int64_t streakPolls = 0;
+  int64_t streakStartUs = 0;
+  int64_t streakSleptUs = 0;
+  void EndPollStreak() { streakPolls = 0, streakSleptUs = 0; }
+  // The clock as the previous call read it, when that call was a clock read.
   TimeOfDay lastTime{-1, -1, -1, -1};
+  void ForgetTime() { lastTime = TimeOfDay{-1, -1, -1, -1}; }
 
   const TextPage* text = nullptr;
   const Surface* graphics = nullptr;
@@ -581,6 +588,8 @@ int SdlDevice::ReadKey() {
   Impl& d = *impl_;
   d.text = text_;
   d.graphics = graphics_;
+  d.EndPollStreak();
+  d.ForgetTime();
   d.Pump();
   for (;;) {
     if (!d.keys.empty()) {
@@ -598,30 +607,42 @@ bool SdlDevice::KeyPressed() {
   Impl& d = *impl_;
   d.text = text_;
   d.graphics = graphics_;
+  d.ForgetTime();
   d.Service(false);
-  if (!d.keys.empty()) return true;
-  // A loop that does nothing but poll gets a little sleep now and then.
-  const int64_t now = NowUs();
-  if (now - d.pollWindowStartUs > 1000) {
-    d.pollWindowStartUs = now;
-    d.pollsInWindow = 0;
+  if (!d.keys.empty()) {
+    d.EndPollStreak();
+    return true;
   }
-  if (++d.pollsInWindow > kBusyPollsPerMs) {
-    d.pollsInWindow = 0;
+  // A loop that does nothing but poll the keyboard rests a millisecond per poll. Work that
+  // polls between steps (a sweep column, a cursor drawn pixel by pixel) is never slowed:
+  // its streaks are short or its polls far apart.
+  const int64_t now = NowUs();
+  if (d.streakPolls++ == 0) d.streakStartUs = now;
+  const int64_t busyUs = now - d.streakStartUs - d.streakSleptUs;
+  if (now - d.streakStartUs > kSpinStreakUs && busyUs < d.streakPolls * kSpinPollUs) {
     SDL_Delay(1);
+    d.streakSleptUs += NowUs() - now;
     d.Service(true);
   }
   return !d.keys.empty();
 }
 
-void SdlDevice::Sound(int frequencyHz) { impl_->tone.SetFrequency(frequencyHz); }
+void SdlDevice::Sound(int frequencyHz) {
+  impl_->ForgetTime();
+  impl_->tone.SetFrequency(frequencyHz);
+}
 
-void SdlDevice::NoSound() { impl_->tone.SetFrequency(0); }
+void SdlDevice::NoSound() {
+  impl_->ForgetTime();
+  impl_->tone.SetFrequency(0);
+}
 
 void SdlDevice::Delay(int delayMs) {
   Impl& d = *impl_;
   d.text = text_;
   d.graphics = graphics_;
+  d.EndPollStreak();
+  d.ForgetTime();
   const int64_t deadline = NowUs() + std::max(delayMs, 0) * int64_t{1000};
   d.Pump();
   d.ShowFrame();
@@ -644,6 +665,7 @@ TimeOfDay SdlDevice::GetTime() {
   Impl& d = *impl_;
   d.text = text_;
   d.graphics = graphics_;
+  d.EndPollStreak();
   d.Service(false);
   const auto read = [] {
     using namespace std::chrono;
@@ -660,7 +682,8 @@ TimeOfDay SdlDevice::GetTime() {
            a.hundredths == b.hundredths;
   };
   if (same(tod, d.lastTime)) {
-    // The caller waits for the clock to move on: let the core rest meanwhile.
+    // Read after read with nothing between: the caller waits for the clock to move on, so
+    // let the core rest meanwhile.
     SDL_Delay(1);
     d.Service(false);
     tod = read();
