@@ -26,13 +26,13 @@ struct CaseInsensitiveLess {
 
 const std::map<std::string, std::vector<uint8_t>, CaseInsensitiveLess>& NamedKeys() {
   static const std::map<std::string, std::vector<uint8_t>, CaseInsensitiveLess> keys = {
-      {"Enter", {13}},       {"Esc", {27}},         {"Tab", {9}},          {"Backspace", {8}},
-      {"Space", {32}},       {"Up", {0, 72}},       {"Down", {0, 80}},     {"Left", {0, 75}},
-      {"Right", {0, 77}},    {"Home", {0, 71}},     {"End", {0, 79}},      {"PgUp", {0, 73}},
-      {"PgDn", {0, 81}},     {"Insert", {0, 82}},   {"Delete", {0, 83}},   {"F1", {0, 59}},
-      {"F2", {0, 60}},       {"F3", {0, 61}},       {"F4", {0, 62}},       {"F5", {0, 63}},
-      {"F6", {0, 64}},       {"F7", {0, 65}},       {"F8", {0, 66}},       {"F9", {0, 67}},
-      {"F10", {0, 68}},      {"F11", {0, 133}},     {"F12", {0, 134}},     {"Ctrl+Left", {0, 115}},
+      {"Enter", {13}},         {"Esc", {27}},       {"Tab", {9}},        {"Backspace", {8}},
+      {"Space", {32}},         {"Up", {0, 72}},     {"Down", {0, 80}},   {"Left", {0, 75}},
+      {"Right", {0, 77}},      {"Home", {0, 71}},   {"End", {0, 79}},    {"PgUp", {0, 73}},
+      {"PgDn", {0, 81}},       {"Insert", {0, 82}}, {"Delete", {0, 83}}, {"F1", {0, 59}},
+      {"F2", {0, 60}},         {"F3", {0, 61}},     {"F4", {0, 62}},     {"F5", {0, 63}},
+      {"F6", {0, 64}},         {"F7", {0, 65}},     {"F8", {0, 66}},     {"F9", {0, 67}},
+      {"F10", {0, 68}},        {"F11", {0, 133}},   {"F12", {0, 134}},   {"Ctrl+Left", {0, 115}},
       {"Ctrl+Right", {0, 116}}};
   return keys;
 }
@@ -45,8 +45,8 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view tokens) {
   bool waitPending = false;
   size_t i = 0;
   while (i < tokens.size()) {
-    while (i < tokens.size() && (tokens[i] == ' ' || tokens[i] == '\n' || tokens[i] == '\t' ||
-                                 tokens[i] == '\r')) {
+    while (i < tokens.size() &&
+           (tokens[i] == ' ' || tokens[i] == '\n' || tokens[i] == '\t' || tokens[i] == '\r')) {
       ++i;
     }
     if (i >= tokens.size()) break;
@@ -106,7 +106,9 @@ HeadlessDevice::HeadlessDevice(std::vector<ScriptKey> script, TimeOfDay start) {
   AddKeys(std::move(script));
 }
 
-void HeadlessDevice::AddKeys(std::string_view tokens) { AddKeys(ParseKeyScript(tokens)); }
+void HeadlessDevice::AddKeys(std::string_view tokens) {
+  AddKeys(ParseKeyScript(tokens));
+}
 
 void HeadlessDevice::AddKeys(std::vector<ScriptKey> keys) {
   // An end after a final wait gives way to the keys that now follow, after the same wait.

@@ -47,9 +47,9 @@ enum class Mods { kNone, kShift, kCtrl, kAlt };
 struct KeyBinding {
   SDL_Keycode key;
   Mods mods;
-  int code;        // a character, or the scan code of an extended key
-  bool extended;   // true: the program reads 0, then `code`
-  bool keypad;     // true: only while Num Lock is off (else the key types a digit)
+  int code;       // a character, or the scan code of an extended key
+  bool extended;  // true: the program reads 0, then `code`
+  bool keypad;    // true: only while Num Lock is off (else the key types a digit)
 };
 
 std::vector<KeyBinding> BuildKeyTable() {
@@ -167,10 +167,10 @@ class ToneGenerator {
     want.callback = &ToneGenerator::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
-                                      SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
-                                      SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
+                                SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0) {
       Close();
       return false;
@@ -340,7 +340,7 @@ struct SdlDevice::Impl {
 
   int64_t lastPumpUs = 0;
   int64_t lastCheckUs = 0;  // when the screens were last compared with the window
-  bool mustRedraw = true;  // the window lost its contents or changed size
+  bool mustRedraw = true;   // the window lost its contents or changed size
   int64_t titleNoticeUntilUs = 0;
 
   // What the window shows now, to skip frames that would change nothing.
@@ -498,8 +498,7 @@ struct SdlDevice::Impl {
     const bool blink = BlinkOn(now);
     const bool same = shownValid && !mustRedraw && isGraphics == shownGraphics &&
                       (blink == shownBlink || !shownHasBlink) && place.scale == shownScale &&
-                      (isGraphics ? graphics->Pixels() == shownPixels
-                                  : text->Page() == shownText);
+                      (isGraphics ? graphics->Pixels() == shownPixels : text->Page() == shownText);
     if (same) return 0;
     if (isGraphics) {
       RenderSurface(*graphics, 1, blink, image);
@@ -531,8 +530,8 @@ struct SdlDevice::Impl {
         image.rgb.size() >= static_cast<size_t>(image.width) * image.height * 3) {
       if (texture == nullptr || textureWidth != image.width || textureHeight != image.height) {
         if (texture != nullptr) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
-                                    SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    image.width, image.height);
         textureWidth = image.width;
         textureHeight = image.height;
       }
@@ -570,11 +569,15 @@ struct SdlDevice::Impl {
   }
 };
 
-SdlDevice::SdlDevice() : impl_(std::make_unique<Impl>()) { impl_->Open(); }
+SdlDevice::SdlDevice() : impl_(std::make_unique<Impl>()) {
+  impl_->Open();
+}
 
 SdlDevice::~SdlDevice() = default;
 
-bool SdlDevice::HasAudio() const { return impl_->tone.IsOpen(); }
+bool SdlDevice::HasAudio() const {
+  return impl_->tone.IsOpen();
+}
 
 bool SdlDevice::IsFullScreen() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;

@@ -16,7 +16,9 @@ using testing::BinaryRun;
 using testing::ReadFile;
 using testing::RunBinary;
 
-bool IsPng(const std::string& path) { return ReadFile(path).substr(0, 8) == "\x89PNG\r\n\x1a\n"; }
+bool IsPng(const std::string& path) {
+  return ReadFile(path).substr(0, 8) == "\x89PNG\r\n\x1a\n";
+}
 
 std::string Line(const std::string& text, int row) {
   size_t start = 0;
@@ -108,15 +110,11 @@ TEST_F(HeadlessCommandTest, OutputsAreRelativeToTheStartingDirectory) {
 
 // The key file plays first, then --keys: Q from the file quits before C could open a menu.
 TEST_F(HeadlessCommandTest, KeysFilePlaysBeforeKeys) {
-  {
-    std::ofstream("keys.txt") << "Q\n";
-  }
+  { std::ofstream("keys.txt") << "Q\n"; }
   BinaryRun run = RunBinary("headless --keys-file keys.txt --keys 'C' --text a.txt");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(AllBlank(ReadFile("a.txt")));
-  {
-    std::ofstream("keys.txt") << "C\n";
-  }
+  { std::ofstream("keys.txt") << "C\n"; }
   run = RunBinary("headless --keys-file keys.txt --keys 'Q' --text b.txt");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string text = ReadFile("b.txt");

@@ -1,14 +1,16 @@
 // The headless device: script keys on a virtual clock, recorded sounds.
-#include <gtest/gtest.h>
-
 #include "platform/headless_device.h"
+
+#include <gtest/gtest.h>
 
 namespace chorvox {
 namespace {
 
 constexpr int64_t kSecond = 1'000'000;
 
-HeadlessDevice DeviceWith(const char* tokens) { return HeadlessDevice(ParseKeyScript(tokens)); }
+HeadlessDevice DeviceWith(const char* tokens) {
+  return HeadlessDevice(ParseKeyScript(tokens));
+}
 
 TEST(HeadlessDevice, KeyAfterWaitShowsOnlyWhenItsTimeHasPassed) {
   HeadlessDevice d = DeviceWith("a wait:2 b");
@@ -20,7 +22,7 @@ TEST(HeadlessDevice, KeyAfterWaitShowsOnlyWhenItsTimeHasPassed) {
     ++polls;
   }
   EXPECT_GE(d.NowUs() - t0, 2 * kSecond);
-  EXPECT_EQ(polls, 1999);  // one millisecond per poll
+  EXPECT_EQ(polls, 1999);       // one millisecond per poll
   EXPECT_TRUE(d.KeyPressed());  // polling does not take the key
   EXPECT_EQ(d.ReadKey(), 'b');
 }

@@ -26,23 +26,20 @@ TEST_P(KeyTokenTest, GivesItsCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     NamedAndTyped, KeyTokenTest,
-    ::testing::Values(TokenCase{"Enter", {13}}, TokenCase{"Esc", {27}}, TokenCase{"Tab", {9}},
-                      TokenCase{"Backspace", {8}}, TokenCase{"Space", {32}},
-                      TokenCase{"Up", {0, 72}}, TokenCase{"Down", {0, 80}},
-                      TokenCase{"Left", {0, 75}}, TokenCase{"Right", {0, 77}},
-                      TokenCase{"Home", {0, 71}}, TokenCase{"End", {0, 79}},
-                      TokenCase{"PgUp", {0, 73}}, TokenCase{"PgDn", {0, 81}},
-                      TokenCase{"Insert", {0, 82}}, TokenCase{"Delete", {0, 83}},
-                      TokenCase{"F1", {0, 59}}, TokenCase{"F5", {0, 63}},
-                      TokenCase{"F10", {0, 68}}, TokenCase{"Ctrl+Left", {0, 115}},
-                      TokenCase{"Ctrl+Right", {0, 116}},
-                      // names in any case
-                      TokenCase{"esc", {27}}, TokenCase{"ENTER", {13}},
-                      TokenCase{"ctrl+right", {0, 116}},
-                      // typed characters, taken to code page 437
-                      TokenCase{"Q", {'Q'}}, TokenCase{"q", {'q'}}, TokenCase{"7", {'7'}},
-                      TokenCase{".", {'.'}}, TokenCase{"ä", {132}}, TokenCase{"ö", {148}},
-                      TokenCase{"ü", {129}}, TokenCase{"é", {130}}, TokenCase{"Ä", {142}}));
+    ::testing::Values(
+        TokenCase{"Enter", {13}}, TokenCase{"Esc", {27}}, TokenCase{"Tab", {9}},
+        TokenCase{"Backspace", {8}}, TokenCase{"Space", {32}}, TokenCase{"Up", {0, 72}},
+        TokenCase{"Down", {0, 80}}, TokenCase{"Left", {0, 75}}, TokenCase{"Right", {0, 77}},
+        TokenCase{"Home", {0, 71}}, TokenCase{"End", {0, 79}}, TokenCase{"PgUp", {0, 73}},
+        TokenCase{"PgDn", {0, 81}}, TokenCase{"Insert", {0, 82}}, TokenCase{"Delete", {0, 83}},
+        TokenCase{"F1", {0, 59}}, TokenCase{"F5", {0, 63}}, TokenCase{"F10", {0, 68}},
+        TokenCase{"Ctrl+Left", {0, 115}}, TokenCase{"Ctrl+Right", {0, 116}},
+        // names in any case
+        TokenCase{"esc", {27}}, TokenCase{"ENTER", {13}}, TokenCase{"ctrl+right", {0, 116}},
+        // typed characters, taken to code page 437
+        TokenCase{"Q", {'Q'}}, TokenCase{"q", {'q'}}, TokenCase{"7", {'7'}}, TokenCase{".", {'.'}},
+        TokenCase{"ä", {132}}, TokenCase{"ö", {148}}, TokenCase{"ü", {129}}, TokenCase{"é", {130}},
+        TokenCase{"Ä", {142}}));
 
 class BadTokenTest : public ::testing::TestWithParam<const char*> {};
 

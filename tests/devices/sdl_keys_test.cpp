@@ -91,16 +91,15 @@ TEST_P(PlaceScreenTest, WholeFactorCentred) {
   EXPECT_EQ(p.scale, e.scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, PlaceScreenTest,
-    ::testing::Values(PlaceCase{640, 480, {0, 0, 640, 480, 1}},
-                      PlaceCase{1279, 959, {319, 239, 640, 480, 1}},
-                      PlaceCase{1280, 1024, {0, 32, 1280, 960, 2}},
-                      PlaceCase{1920, 1080, {320, 60, 1280, 960, 2}},
-                      PlaceCase{3840, 2160, {640, 120, 2560, 1920, 4}},
-                      // smaller than the screen: scaled down, still 4:3
-                      PlaceCase{320, 480, {0, 120, 320, 240, 1}},
-                      PlaceCase{2000, 300, {800, 0, 400, 300, 1}}));
+INSTANTIATE_TEST_SUITE_P(Windows, PlaceScreenTest,
+                         ::testing::Values(PlaceCase{640, 480, {0, 0, 640, 480, 1}},
+                                           PlaceCase{1279, 959, {319, 239, 640, 480, 1}},
+                                           PlaceCase{1280, 1024, {0, 32, 1280, 960, 2}},
+                                           PlaceCase{1920, 1080, {320, 60, 1280, 960, 2}},
+                                           PlaceCase{3840, 2160, {640, 120, 2560, 1920, 4}},
+                                           // smaller than the screen: scaled down, still 4:3
+                                           PlaceCase{320, 480, {0, 120, 320, 240, 1}},
+                                           PlaceCase{2000, 300, {800, 0, 400, 300, 1}}));
 
 }  // namespace
 }  // namespace chorvox

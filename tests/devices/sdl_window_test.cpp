@@ -197,8 +197,8 @@ TEST_F(SdlWindowTest, ClockIsTheLocalTimeOfDay) {
     const std::time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
     localtime_r(&tt, &tm);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        t.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
     return hundredthsOfDay(tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms / 10));
   };
   for (int attempt = 0; attempt < 3; ++attempt) {
