@@ -52,6 +52,10 @@ class SdlWindowTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL's own renderer into a plain framebuffer: no GL driver is loaded for the offscreen
+    // window (its libraries leave allocations behind that the leak checker reports).
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   }
   void TearDown() override { SdlDevice::SetFrameObserverForTesting(nullptr); }
   testing::ScratchDir dir_{false};
