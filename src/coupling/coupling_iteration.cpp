@@ -106,29 +106,19 @@ void IterateCouplingMap(const OscillatorPair& pair, uint8_t iterated, LastReache
   alignas(16) std::array<uint16_t, kPaddedSteps> countB{};
   uint16_t* count = countA.data();
   uint16_t* arriving = countB.data();
+  // Iteration 1 maps the one trajectory that starts on every step while it tabulates the map.
   for (int s = 0; s < lx; ++s) {
-    successor[static_cast<size_t>(s)] =
-        static_cast<uint8_t>(CouplingSuccessorBranchless(x.response, lx, y.response, ly, s));
-    count[s] = 1;
-  }
-  StepSet occupied;  // one trajectory starts on every step
-  for (size_t w = 0; w < occupied.words.size(); ++w) {
-    const int bits = std::clamp(lx - 64 * static_cast<int>(w), 0, 64);
-    occupied.words[w] = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    const int u = CouplingSuccessorBranchless(x.response, lx, y.response, ly, s);
+    successor[static_cast<size_t>(s)] = static_cast<uint8_t>(u);
+    ++arriving[u];
   }
   const double* plogp = lx > 0 ? PLogP().Row(lx) : nullptr;
 
   double change = 1.0;
   double previous = 0.0;
-  int n = 0;
-  do {
-    ++n;
-    occupied.ForEach([&](int s) {
-      const unsigned u = successor[static_cast<size_t>(s)];
-      arriving[u] = static_cast<uint16_t>(arriving[u] + count[s]);
-      count[s] = 0;
-    });
-    occupied = OccupiedSteps(arriving);
+  int n = 1;
+  for (;;) {
+    const StepSet occupied = OccupiedSteps(arriving);
     double sum = 0.0;
     occupied.ForEach([&](int u) {
       lastReached[static_cast<size_t>(u)] = static_cast<uint16_t>(n);
@@ -139,7 +129,14 @@ void IterateCouplingMap(const OscillatorPair& pair, uint8_t iterated, LastReache
     entropy[static_cast<size_t>(n)] = h;
     if (n > 1) change = std::fabs(h - previous);
     previous = h;
-  } while (n < kMaxIterations && !EntropySettled(change));
+    if (n == kMaxIterations || EntropySettled(change)) break;
+    ++n;
+    occupied.ForEach([&](int s) {
+      const unsigned u = successor[static_cast<size_t>(s)];
+      arriving[u] = static_cast<uint16_t>(arriving[u] + count[s]);
+      count[s] = 0;
+    });
+  }
   iterationsToEquilibrium = static_cast<int16_t>(n - 1);
 }
 
