@@ -1,5 +1,7 @@
 #pragma once
 // The real-time chorusing simulation.
+#include <vector>
+
 #include "model/oscillator.h"
 #include "platform/platform.h"
 #include "simulation/sim_engine.h"
@@ -19,12 +21,6 @@ int RunSteps(Platform& p, SimAnimals& animals, SimSwitches& switches, Simulation
 void CallSound(Platform& p, int phase);
 // Silences the speaker and waits for "P" (or Esc, which only ends the pause).
 void PauseSimulation(Platform& p, bool couplingOn);
-
-}  // namespace chorvox
-
-#include <vector>
-
-namespace chorvox {
 
 // What `chorvox render` shows of a simulation screen: the screen after `simSteps` steps.
 struct SimulationRenderOptions {
