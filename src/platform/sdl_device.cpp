@@ -27,6 +27,8 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int64_t kPumpIntervalUs = 1000;    // events are fetched at most once a millisecond
 constexpr int64_t kFrameIntervalUs = 16667;  // at most 60 frames a second
+constexpr int64_t kFrameOverdueUs = 100000;  // a frame this late is shown whatever it costs
+constexpr int64_t kDelaysRecentUs = 100000;
 constexpr int64_t kBlinkHalfPeriodUs = 250000;
 constexpr int64_t kTitleNoticeUs = 3000000;
 // A streak of key polls longer than this, at less than kSpinPollUs a poll: a spin loop.
@@ -216,9 +218,14 @@ class ToneGenerator {
     const int frames = values / channels_;
     // The buffer being filled plays the program's time from `nextUs_` on; keep that a fixed
     // latency behind now so every change for it is already known.
+    // The audio clock and ours drift apart and callbacks come with jitter: follow gently,
+    // jumping only after a stall.
     const int64_t target = NowUs() - 2 * bufferUs_;
-    if (nextUs_ == 0 || nextUs_ > target + bufferUs_ || nextUs_ < target - 2 * bufferUs_) {
+    const int64_t error = target - nextUs_;
+    if (nextUs_ == 0 || error > 4 * bufferUs_ || error < -4 * bufferUs_) {
       nextUs_ = target;
+    } else {
+      nextUs_ += error / 8;
     }
     const double usPerFrame = 1e6 / rate_;
     for (int f = 0; f < frames; ++f) {
@@ -340,7 +347,9 @@ struct SdlDevice::Impl {
 
   int64_t lastPumpUs = 0;
   int64_t lastCheckUs = 0;  // when the screens were last compared with the window
-  bool mustRedraw = true;   // the window lost its contents or changed size
+  int64_t frameCostUs = 0;  // how long showing a frame takes, smoothed
+  int64_t lastDelayUs = INT64_MIN / 2;
+  bool mustRedraw = true;  // the window lost its contents or changed size
   int64_t titleNoticeUntilUs = 0;
 
   // What the window shows now, to skip frames that would change nothing.
@@ -480,21 +489,23 @@ struct SdlDevice::Impl {
   bool BlinkOn(int64_t nowUs) const { return (nowUs / kBlinkHalfPeriodUs) % 2 == 0; }
 
   // Shows the active screen if it changed and the frame rate allows; returns the
-  // microseconds until a frame should be tried again (0: nothing waits).
-  int64_t ShowFrame() {
+  // microseconds until a frame should be tried again (0: nothing waits). A frame that would
+  // probably take longer than `budgetUs` waits for a later call, unless it is overdue.
+  int64_t ShowFrame(int64_t budgetUs = INT64_MAX) {
     const int64_t now = NowUs();
     if (titleNoticeUntilUs != 0 && now >= titleNoticeUntilUs) {
       SDL_SetWindowTitle(window, kWindowTitle);
       titleNoticeUntilUs = 0;
     }
     if (text == nullptr || graphics == nullptr) return 0;
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    const ScreenPlacement place = PlaceScreen(outW, outH);
     if (!mustRedraw && now - lastCheckUs < kFrameIntervalUs) {
       return kFrameIntervalUs - (now - lastCheckUs);
     }
+    if (frameCostUs > budgetUs && now - lastCheckUs < kFrameOverdueUs) return kFrameIntervalUs;
     lastCheckUs = now;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    const ScreenPlacement place = PlaceScreen(outW, outH);
     const bool isGraphics = graphics->IsOpen();
     const bool blink = BlinkOn(now);
     const bool same = shownValid && !mustRedraw && isGraphics == shownGraphics &&
@@ -520,6 +531,7 @@ struct SdlDevice::Impl {
     shownScale = place.scale;
     mustRedraw = false;
     Present(place, isGraphics);
+    frameCostUs = (3 * frameCostUs + (NowUs() - now)) / 4;
     if (FrameObserverHook()) FrameObserverHook()(image, isGraphics);
     return 0;
   }
@@ -548,11 +560,14 @@ struct SdlDevice::Impl {
     SDL_RenderPresent(renderer);
   }
 
-  // Fetches events (at most once a millisecond unless `now`) and shows a frame if due.
+  // Fetches events (at most once a millisecond unless `pumpNow`) and shows a frame if due.
+  // While the program delays now and then (the simulation's call sounds), frames are left
+  // to the delays, so that drawing them does not stretch the tones.
   void Service(bool pumpNow) {
-    if (pumpNow || NowUs() - lastPumpUs >= kPumpIntervalUs) {
+    const int64_t now = NowUs();
+    if (pumpNow || now - lastPumpUs >= kPumpIntervalUs) {
       Pump();
-      ShowFrame();
+      ShowFrame(now - lastDelayUs < kDelaysRecentUs ? 0 : INT64_MAX);
     }
   }
 
@@ -649,20 +664,22 @@ void SdlDevice::Delay(int delayMs) {
   d.ForgetTime();
   const int64_t deadline = NowUs() + std::max(delayMs, 0) * int64_t{1000};
   d.Pump();
-  d.ShowFrame();
   for (;;) {
-    const int64_t left = deadline - NowUs();
+    int64_t left = deadline - NowUs();
+    if (left <= 0) break;
+    const int64_t frameDue = d.ShowFrame(left - 1000);
+    left = deadline - NowUs();
     if (left <= 0) break;
     if (left < 2000) {
       std::this_thread::sleep_for(std::chrono::microseconds(left));
       break;
     }
-    const int64_t frameDue = d.ShowFrame();
     int64_t wait = left - 1000;
     if (frameDue > 0) wait = std::min(wait, frameDue);
     d.WaitEvent(std::min<int64_t>(wait, kFrameIntervalUs));
   }
-  d.Service(true);
+  d.Pump();
+  d.lastDelayUs = NowUs();
 }
 
 TimeOfDay SdlDevice::GetTime() {
