@@ -72,20 +72,6 @@ StepSet OccupiedSteps(const uint16_t* counts) {
   return set;
 }
 
-// CouplingSuccessor without data-dependent branches: every candidate is formed and the rule
-// picks among them. All indices stay below 200 whatever the table holds.
-inline int CouplingSuccessorBranchless(const ResponseTable& rx, int lx, const ResponseTable& ry,
-                                       int ly, int s) {
-  const int t = rx[static_cast<size_t>(s)];
-  const bool partnerRunsOut = t >= ly;
-  const int overrun = s + ly;
-  const int answer = ry[static_cast<size_t>(partnerRunsOut ? 0 : t)];
-  const int later = t + lx < ly ? t + lx : 0;
-  const int laterAnswer = ry[static_cast<size_t>(later)];
-  const int u = partnerRunsOut ? overrun : (answer >= lx ? laterAnswer : answer);
-  return u >= lx ? 0 : u;
-}
-
 }  // namespace
 
 // The trajectories are followed as occupancy counts per step: all trajectories on one step
@@ -108,7 +94,7 @@ void IterateCouplingMap(const OscillatorPair& pair, uint8_t iterated, LastReache
   uint16_t* arriving = countB.data();
   // Iteration 1 maps the one trajectory that starts on every step while it tabulates the map.
   for (int s = 0; s < lx; ++s) {
-    const int u = CouplingSuccessorBranchless(x.response, lx, y.response, ly, s);
+    const int u = CouplingSuccessor(x.response, lx, y.response, ly, s);
     successor[static_cast<size_t>(s)] = static_cast<uint8_t>(u);
     ++arriving[u];
   }
