@@ -114,12 +114,13 @@ struct StepSchedule {
     carryMs = 0.0;
   }
   void Advance(double stepMs);
-  // Once the clock has reached the scheduled time: a schedule more than a second behind
-  // (steps whose work outlasts them, such as the call sound on short steps) starts afresh
-  // from the clock, so that the lag never reaches the half minute at which the schedule
-  // would count as still to come and the run would stand still until the clock came round.
+  // Once the clock has reached the scheduled time: a lag up to 29 s is caught up step by
+  // step, but a schedule further behind (steps whose work outlasts them, such as the call
+  // sound on short steps) starts afresh from the clock, so that the lag never reaches the
+  // half minute at which the schedule would count as still to come and the run would stand
+  // still until the clock came round.
   void LimitLag(int clockHundredths);
-  static constexpr int kMaxLagHundredths = 100;
+  static constexpr int kMaxLagHundredths = 2900;
 };
 
 // Coupling switches at given steps (a switch at step s takes effect before step s), sorted.

@@ -294,13 +294,13 @@ TEST(StepSchedule, ShorterStepsCarryTheirFractionsAndStillAdvance) {
   }
 }
 
-TEST(StepSchedule, LagBeyondASecondRestartsFromTheClock) {
+TEST(StepSchedule, LagNearTheHalfMinuteRestartsFromTheClock) {
   struct Case {
     int scheduled, clock, after;
   };
-  const Case cases[] = {{1000, 1000, 1000}, {1000, 1100, 1000}, {1000, 1101, 1101},
-                        {5950, 50, 5950},   {5950, 51, 51},     {1000, 3999, 3999},
-                        {1000, 900, 1000}};  // not yet reached: nothing to limit
+  const Case cases[] = {{1000, 1000, 1000}, {1000, 1100, 1000}, {1000, 3900, 1000},
+                        {1000, 3901, 3901}, {5950, 2850, 5950}, {5950, 2851, 2851},
+                        {1000, 3999, 3999}, {1000, 900, 1000}};  // not yet reached: nothing to do
   for (const Case& c : cases) {
     StepSchedule s;
     s.Start(c.scheduled);
