@@ -119,18 +119,11 @@ void ChangeDiagramLegend(Platform& p) {
   Surface& g = p.gfx;
   g.SetViewport(0, 0, 639, 20, true);
   g.ClearViewport();
-  g.SetColor(4);
-  g.Line(0, 20, 639, 20);
-  g.SetFillStyle(1, 7);
-  g.FloodFill(1, 1, 4);
-  g.SetColor(4);
-  g.SetTextStyle(1, 0, 1);
-  g.SetTextJustify(0, 1);
+  KeyStripBackground(p);
+  KeyNameStyle(p);
   g.OutTextXY(5, 7, "Esc");
   g.OutTextXY(80, 7, "C");
-  g.SetColor(0);
-  g.SetTextStyle(0, 0, 1);
-  g.SetTextJustify(0, 1);
+  KeyMeaningStyle(p);
   g.OutTextXY(40, 12, "Quit");
   g.OutTextXY(100, 12, "Change Diagram");
 }

@@ -29,4 +29,24 @@ void StatusLine(Platform& p, std::string_view text, int colour) {
   g.OutTextXY(20, 10, text);
 }
 
+void KeyStripBackground(Platform& p) {
+  Surface& g = p.gfx;
+  g.SetColor(4);
+  g.Line(0, 20, 639, 20);
+  g.SetFillStyle(1, 7);
+  g.FloodFill(1, 1, 4);
+}
+
+void KeyNameStyle(Platform& p) {
+  p.gfx.SetColor(4);
+  p.gfx.SetTextStyle(1, 0, 1);
+  p.gfx.SetTextJustify(0, 1);
+}
+
+void KeyMeaningStyle(Platform& p) {
+  p.gfx.SetColor(0);
+  p.gfx.SetTextStyle(0, 0, 1);
+  p.gfx.SetTextJustify(0, 1);
+}
+
 }  // namespace chorvox

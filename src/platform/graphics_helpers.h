@@ -19,4 +19,11 @@ void DrawLabel(Platform& p, std::string_view cp437, int x, int y, int direction,
 // The message strip at the bottom of the screen (0, 460)-(639, 479); leaves the viewport on it.
 void StatusLine(Platform& p, std::string_view cp437, int colour);
 
+// The key strips at the top of the graphics screens: a red line along row 20 with the band
+// above it light grey; key names in red in the stroked font, their meanings in black in the
+// 8 x 8 font, both left-aligned and vertically centred.
+void KeyStripBackground(Platform& p);
+void KeyNameStyle(Platform& p);
+void KeyMeaningStyle(Platform& p);
+
 }  // namespace chorvox

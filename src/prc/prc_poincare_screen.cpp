@@ -21,17 +21,10 @@ constexpr std::array<ScreenRect, 4> kPanels{{
 
 void QuitLegend(Platform& p) {
   Surface& g = p.gfx;
-  g.SetColor(4);
-  g.Line(0, 20, 639, 20);
-  g.SetFillStyle(1, 7);
-  g.FloodFill(1, 1, 4);
-  g.SetColor(4);
-  g.SetTextStyle(1, 0, 1);
-  g.SetTextJustify(0, 1);
+  KeyStripBackground(p);
+  KeyNameStyle(p);
   g.OutTextXY(5, 7, "Esc");
-  g.SetColor(0);
-  g.SetTextStyle(0, 0, 1);
-  g.SetTextJustify(0, 1);
+  KeyMeaningStyle(p);
   g.OutTextXY(40, 12, "Quit");
 }
 

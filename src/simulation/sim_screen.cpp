@@ -77,17 +77,10 @@ void BuildSimulationScreen(Platform& p, const SimLayout& layout, const SimAnimal
 
 void DrawKeyLegend(Platform& p) {
   Surface& g = p.gfx;
-  g.SetColor(4);
-  g.Line(0, 20, 639, 20);
-  g.SetFillStyle(1, 7);
-  g.FloodFill(1, 1, 4);
-  g.SetColor(4);
-  g.SetTextStyle(1, 0, 1);
-  g.SetTextJustify(0, 1);
+  KeyStripBackground(p);
+  KeyNameStyle(p);
   for (const LegendKey& k : kLegend) g.OutTextXY(k.keyX, 7, k.key);
-  g.SetColor(0);
-  g.SetTextStyle(0, 0, 1);
-  g.SetTextJustify(0, 1);
+  KeyMeaningStyle(p);
   for (const LegendKey& k : kLegend) {
     if (k.lower.empty()) {
       g.OutTextXY(k.textX, 12, k.upper);
