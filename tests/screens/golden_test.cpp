@@ -17,51 +17,8 @@ namespace fs = std::filesystem;
 
 const fs::path kGoldenDir = fs::path(CHORVOX_SOURCE_DIR) / "tests" / "screens" / "golden";
 
-// Differing pixels in red over a dimmed copy of the expected image.
-RgbImage Difference(const RgbImage& expected, const RgbImage& actual, int& differing) {
-  RgbImage diff = actual;
-  differing = 0;
-  for (size_t i = 0; i + 2 < diff.rgb.size(); i += 3) {
-    const bool same = i + 2 < expected.rgb.size() && expected.rgb[i] == actual.rgb[i] &&
-                      expected.rgb[i + 1] == actual.rgb[i + 1] &&
-                      expected.rgb[i + 2] == actual.rgb[i + 2];
-    if (same) {
-      for (int k = 0; k < 3; ++k) diff.rgb[i + k] = static_cast<uint8_t>(actual.rgb[i + k] / 4);
-    } else {
-      ++differing;
-      diff.rgb[i] = 255;
-      diff.rgb[i + 1] = 0;
-      diff.rgb[i + 2] = 0;
-    }
-  }
-  return diff;
-}
-
 void ExpectMatchesGolden(const Surface& surface, const std::string& name) {
-  RgbImage actual;
-  RenderSurface(surface, 1, true, actual);
-  const fs::path golden = kGoldenDir / (name + ".png");
-  const char* record = std::getenv("CHORVOX_RECORD_GOLDEN");
-  if (record != nullptr && std::string(record) == "1") {
-    WritePng(golden.string(), actual);
-    GTEST_SKIP() << "recorded " << golden;
-  }
-  RgbImage expected;
-  ASSERT_TRUE(ReadPng(golden, expected)) << "cannot read " << golden;
-  int differing = 0;
-  const RgbImage diff = Difference(expected, actual, differing);
-  const bool same =
-      expected.width == actual.width && expected.height == actual.height && differing == 0;
-  if (!same) {
-    const fs::path actualPath = kGoldenDir / (name + ".actual.png");
-    const fs::path diffPath = kGoldenDir / (name + ".diff.png");
-    WritePng(actualPath.string(), actual);
-    WritePng(diffPath.string(), diff);
-    ADD_FAILURE() << name << ": " << differing << " pixels differ from " << golden
-                  << "\n  actual: " << actualPath << "\n  difference: " << diffPath
-                  << "\n  if the change is intended, look at the actual image and re-record:"
-                  << "\n  CHORVOX_RECORD_GOLDEN=1 ./build/test_screens --gtest_filter='Golden*'";
-  }
+  chorvox::testing::ExpectMatchesGolden(surface, kGoldenDir, name);
 }
 
 class GoldenScreens : public ScreenTest {};

@@ -2,6 +2,8 @@
 // Shared pieces of the screen tests: a platform on the headless device with the graphics
 // screen open, hand-filled oscillator pairs and pixel queries in screen coordinates.
 #include <gtest/gtest.h>
+
+#include "support/golden.h"
 #include <png.h>
 
 #include <algorithm>
@@ -49,22 +51,6 @@ inline OscillatorPair ShippedPair(int a, int b) {
   pair[2].animal = animals[static_cast<size_t>(b)];
   BuildResponseTables(pair);
   return pair;
-}
-
-// Reads a PNG file as 8-bit RGB; false when it cannot.
-inline bool ReadPng(const std::filesystem::path& path, RgbImage& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  return true;
 }
 
 struct Bounds {
