@@ -338,6 +338,7 @@ std::vector<uint8_t> TextCodesFor(std::string_view utf8) {
 // ---------------------------------------------------------------------------------------
 
 struct SdlDevice::Impl {
+  bool videoInit = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -379,7 +380,7 @@ struct SdlDevice::Impl {
     if (texture != nullptr) SDL_DestroyTexture(texture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   void Open() {
@@ -387,6 +388,7 @@ struct SdlDevice::Impl {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw DisplayUnavailable(std::string("no display (") + SDL_GetError() + ")");
     }
+    videoInit = true;
     int scale = 1;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -395,19 +397,12 @@ struct SdlDevice::Impl {
     window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window == nullptr) {
-      const std::string why = SDL_GetError();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      throw DisplayUnavailable("no window (" + why + ")");
-    }
+    if (window == nullptr)
+      throw DisplayUnavailable(std::string("no window (") + SDL_GetError() + ")");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
-      const std::string why = SDL_GetError();
-      SDL_DestroyWindow(window);
-      window = nullptr;
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      throw DisplayUnavailable("no renderer (" + why + ")");
+      throw DisplayUnavailable(std::string("no renderer (") + SDL_GetError() + ")");
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
