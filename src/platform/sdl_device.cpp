@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -385,10 +386,28 @@ struct SdlDevice::Impl {
 
   void Open() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Only the drivers of a display that is there: tried in turn, SDL would at last fall
+    // back to an invisible window, and the program would wait unseen.
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = requested != nullptr && *requested != '\0';
+    if (!chosen) {
+      std::string drivers;
+      if (std::getenv("DISPLAY") != nullptr) drivers += "x11,";
+      if (std::getenv("WAYLAND_DISPLAY") != nullptr) drivers += "wayland,";
+      drivers += "KMSDRM";
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw DisplayUnavailable(std::string("no display (") + SDL_GetError() + ")");
     }
     videoInit = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 ||
+                                                 SDL_strcasecmp(driver, "dummy") == 0 ||
+                                                 SDL_strcasecmp(driver, "evdev") == 0);
+    if (invisible && !(chosen && SDL_strcasecmp(driver, requested) == 0)) {
+      throw DisplayUnavailable("no display");
+    }
     int scale = 1;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {

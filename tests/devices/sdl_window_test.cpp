@@ -296,10 +296,16 @@ TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
 }
 
 TEST_F(SdlWindowTest, WithoutDisplayTheProgramSaysSoAndEnds) {
-  const testing::BinaryRun run = testing::RunBinary("", "SDL_VIDEODRIVER=nonexistent");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(testing::CountLines(run.err), 1) << run.err;
-  EXPECT_NE(run.err.find("chorvox headless"), std::string::npos) << run.err;
+  for (const char* environment :
+       {"SDL_VIDEODRIVER=nonexistent",
+        // No desktop session: no falling back to an invisible window that waits for keys.
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30",
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9999 timeout 30"}) {
+    const testing::BinaryRun run = testing::RunBinary("", environment);
+    EXPECT_EQ(run.exitCode, 1) << environment;
+    EXPECT_EQ(testing::CountLines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("chorvox headless"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace
