@@ -1,0 +1,85 @@
+// A key fuzzer for the whole interactive program: key and wait sequences decoded from the
+// bytes drive it from the start screen in a working directory holding the shipped data
+// files. It must end by itself (exit code 0) or when the script is used up, never otherwise.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "monkey_keys.h"
+#include "platform/platform.h"
+#include "screen_probe.h"
+#include "shell/program.h"
+
+namespace {
+
+using namespace chorvox;
+
+constexpr size_t kMaxKeys = 150;
+
+class ScratchDirVisit {
+ public:
+  ScratchDirVisit() {
+    static const std::string dir = [] {
+      char tmpl[] = "/tmp/chorvox-fuzz-monkey-XXXXXX";
+      if (!mkdtemp(tmpl)) abort();
+      for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
+        std::filesystem::copy_file(std::filesystem::path(CHORVOX_RUN_DIR) / name,
+                                   std::filesystem::path(tmpl) / name);
+      }
+      return std::string(tmpl);
+    }();
+    home_ = open(".", O_RDONLY | O_DIRECTORY);
+    if (home_ < 0 || chdir(dir.c_str()) != 0) abort();
+  }
+  ~ScratchDirVisit() {
+    if (fchdir(home_) != 0) abort();
+    close(home_);
+  }
+
+ private:
+  int home_ = -1;
+};
+
+// Screens reached over the whole fuzzing run, printed when the process ends.
+std::array<bool, probe::kScreenCount> everReached{};
+
+void PrintReached() {
+  int n = 0;
+  std::string names;
+  for (int s = 1; s < probe::kScreenCount; ++s) {
+    if (!everReached[static_cast<size_t>(s)]) continue;
+    ++n;
+    names += std::string(names.empty() ? "" : ", ") + probe::ScreenName(static_cast<probe::Screen>(s));
+  }
+  std::fprintf(stderr, "monkey: %d of %d screens reached: %s\n", n, probe::kScreenCount - 1,
+               names.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = [] { return std::atexit(PrintReached) == 0; }();
+  (void)registered;
+  const ScratchDirVisit visit;
+  probe::ProbingDevice device(ParseKeyScript(probe::MonkeyScript(data, size, kMaxKeys)));
+  device.SetIdleLimitUs(2'000'000);
+  device.SetRecordSounds(false);
+  Platform p(device);
+  int exitCode = 0;
+  try {
+    exitCode = RunProgram(p);
+  } catch (const ScriptEnded&) {
+  }
+  // Anything else thrown escapes to the fuzzer as a finding; so does a failed run.
+  if (exitCode != 0) abort();
+  for (int s = 0; s < probe::kScreenCount; ++s) {
+    if (device.Reached()[static_cast<size_t>(s)]) everReached[static_cast<size_t>(s)] = true;
+  }
+  return 0;
+}
