@@ -2,6 +2,7 @@
 // subcommand one of the batch tools.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <string>
 
 #include "cli/commands.h"
 #include "shell/program.h"
@@ -17,6 +18,13 @@ int main(int argc, char** argv) {
   chorvox::cli::RegisterRenderCommand(app, exitCode);
   chorvox::cli::RegisterSimulateCommand(app, exitCode);
   chorvox::cli::RegisterHelpfileCommand(app, exitCode);
+  // A first word that names no subcommand: say so, rather than that a subcommand is missing.
+  const std::string first = argv[1];
+  if (!first.empty() && first[0] != '-' &&
+      app.get_subcommands([&](CLI::App* s) { return s->check_name(first); }).empty()) {
+    std::cerr << "chorvox: unknown subcommand '" << first << "' (see --help)\n";
+    return chorvox::cli::kUsageExit;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -34,7 +34,10 @@ struct RecorderSpot {
 RecorderSpot NextRecorderSpot(Platform& p, SimLayout& layout, const RecorderGeometry& geo) {
   const long cells = static_cast<long>(layout.recorderRows) * geo.usableW;
   if (layout.recorderSteps / 10.0 >= static_cast<double>(cells)) {
-    layout.recorderSteps -= static_cast<int32_t>(10 * cells);
+    // The remainder of as many full recorders as have passed: after a long stretch without
+    // a call (both animals off) one subtraction would still leave the count past the end.
+    layout.recorderSteps =
+        cells > 0 ? static_cast<int32_t>(layout.recorderSteps % (10 * cells)) : 0;
     ClearCallRecorder(p, layout);
   }
   long pos = static_cast<long>(Nearest(layout.recorderSteps / 10.0));
