@@ -50,8 +50,8 @@ void Sweep(const AnimalPair& animals, const uint8_t* data, size_t size) {
   const SweepPlan plan = PlanSweep(animals[0].cycleLength, minFactor, maxFactor, steps);
   SweepWork work;
   SweepColumn column;
-  for (SweepKind kind : {SweepKind::kPhase, SweepKind::kCycle, SweepKind::kOscillatorA,
-                         SweepKind::kOscillatorB}) {
+  for (SweepKind kind :
+       {SweepKind::kPhase, SweepKind::kCycle, SweepKind::kOscillatorA, SweepKind::kOscillatorB}) {
     for (uint32_t j : {0u, plan.columns / 2u, plan.columns > 0 ? plan.columns - 1u : 0u,
                        static_cast<uint32_t>(plan.columns)}) {
       ComputeSweepColumn(animals, plan, kind, j, work, column);

@@ -55,7 +55,8 @@ void PrintReached() {
   for (int s = 1; s < probe::kScreenCount; ++s) {
     if (!everReached[static_cast<size_t>(s)]) continue;
     ++n;
-    names += std::string(names.empty() ? "" : ", ") + probe::ScreenName(static_cast<probe::Screen>(s));
+    names +=
+        std::string(names.empty() ? "" : ", ") + probe::ScreenName(static_cast<probe::Screen>(s));
   }
   std::fprintf(stderr, "monkey: %d of %d screens reached: %s\n", n, probe::kScreenCount - 1,
                names.c_str());

@@ -42,13 +42,26 @@ enum class Screen {
 constexpr int kScreenCount = static_cast<int>(Screen::kCount);
 
 inline const char* ScreenName(Screen s) {
-  static constexpr std::array<const char*, kScreenCount> names = {
-      "unknown",          "main menu",           "Chorusing menu",     "Bifurcation menu",
-      "OSCILLATOR menu",  "animal table",        "periodic field",     "range fields",
-      "help viewer",      "phase coupling map",  "PRCs + Poincare",    "simulation 1",
-      "simulation 2",     "simulation 3",        "phase bifurcation",  "cycle bifurcation",
-      "oscillator A bifurcation", "oscillator B bifurcation", "cursor + coupling map view",
-      "cursor + Poincare view"};
+  static constexpr std::array<const char*, kScreenCount> names = {"unknown",
+                                                                  "main menu",
+                                                                  "Chorusing menu",
+                                                                  "Bifurcation menu",
+                                                                  "OSCILLATOR menu",
+                                                                  "animal table",
+                                                                  "periodic field",
+                                                                  "range fields",
+                                                                  "help viewer",
+                                                                  "phase coupling map",
+                                                                  "PRCs + Poincare",
+                                                                  "simulation 1",
+                                                                  "simulation 2",
+                                                                  "simulation 3",
+                                                                  "phase bifurcation",
+                                                                  "cycle bifurcation",
+                                                                  "oscillator A bifurcation",
+                                                                  "oscillator B bifurcation",
+                                                                  "cursor + coupling map view",
+                                                                  "cursor + Poincare view"};
   return names[static_cast<size_t>(s)];
 }
 
