@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bifurcation/bifurcation_runs.h"
+#include "bifurcation/diagram_cursor.h"
 #include "bifurcation/sweep.h"
 #include "coupling/coupling_iteration.h"
 #include "coupling/coupling_map_screen.h"
@@ -14,13 +16,14 @@
 #include "platform/platform.h"
 #include "prc/poincare.h"
 #include "prc/prc_poincare_screen.h"
+#include "simulation/chorus_simulation.h"
 #include "simulation/sim_engine.h"
 
 namespace {
 
 using namespace chorvox;
 
-constexpr int kMaxPairsPerInput = 3;
+constexpr int kMaxPairsPerInput = 2;
 
 void IterateBoth(const OscillatorPair& pair) {
   for (uint8_t i = 1; i <= 2; ++i) {
@@ -93,11 +96,46 @@ void RunPair(const AnimalRecord& a, const AnimalRecord& b, const uint8_t* data, 
   DrawCouplingMapScreen(p, pair);
   DrawPrcPoincareScreen(p, pair);
   Simulate(pair);
+  // The live panels of the simulation screens, with coupling on from the start.
+  for (int mode : {2, 3}) {
+    SimulationRenderOptions sim;
+    sim.mode = mode;
+    sim.simSteps = 400;
+    sim.couplingOnAt = {0};
+    RenderSimulationScreen(p, pair, sim);
+  }
+  // One finished bifurcation screen with the cursor's view, kind and place from the input.
+  const uint8_t b3 = size > 3 ? data[3] : 0;
+  BifurcationRenderOptions bif;
+  bif.kind = static_cast<SweepKind>(b3 % 4);
+  bif.minFactor = 0.3 + 0.01 * (b3 % 50);
+  bif.maxFactor = 2.0 - 0.01 * (b3 % 30);
+  bif.steps = 50;
+  bif.cursor = (b3 * 7) % 240 - 5;
+  bif.select = true;
+  bif.view = b3 & 0x80 ? kPoincareView : kCouplingMapView;
+  RenderBifurcationScreen(p, AnimalPair{a, b.number == "C" ? PeriodicAnimal(0) : b}, bif);
+}
+
+// The animal table as the chooser shows it, every record as it is, from every PgDn place.
+void DrawTable(const uint8_t* data, size_t size) {
+  AnimalTable animals{};
+  const int count = static_cast<int>(std::min<size_t>(size / kAnimalRecordBytes, kMaxAnimals));
+  for (int n = 1; n <= count; ++n) {
+    animals[static_cast<size_t>(n)] = DecodeAnimalRecord(data + (n - 1) * kAnimalRecordBytes);
+  }
+  HeadlessDevice device;
+  Platform p(device);
+  DrawAnimalTable(p);
+  for (int first = 1; first <= std::max(1, count - 10); first += 11) {
+    DrawAnimalRows(p, animals, first, first, count);
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  DrawTable(data, size);
   const size_t records = std::min<size_t>(size / kAnimalRecordBytes, kMaxAnimals);
   std::vector<AnimalRecord> usable;
   for (size_t n = 0; n < records; ++n) {
