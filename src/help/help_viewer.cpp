@@ -150,8 +150,14 @@ void ShowTopicPages(Platform& p, int32_t topic, int w, int h, int& firstLine,
   }
 }
 
-void RunHelpTopic(Platform& p, int32_t topic, const HelpWindowRect& window, bool smallWindow,
-                  bool& closed) {
+namespace {
+
+// Every link followed nests one topic deeper (F1 goes back one); from this depth on a link
+// replaces the topic shown instead, so that no number of links followed exhausts the stack.
+constexpr int kMaxTopicDepth = 500;
+
+void RunHelpTopicAt(Platform& p, int32_t topic, const HelpWindowRect& window, bool smallWindow,
+                    bool& closed, int depth) {
   int firstLine = 0;
   int selectedKeyword = 1;
   int32_t linkTarget = kNoLink;
@@ -173,8 +179,13 @@ void RunHelpTopic(Platform& p, int32_t topic, const HelpWindowRect& window, bool
       selectedKeyword = 1;
       DrawHelpWindow(p, window, smallWindow);
       SetHelpTextArea(p, window, smallWindow, w, h);
+    } else if (key == kKeyEnter && depth + 1 >= kMaxTopicDepth) {
+      topic = linkTarget;
+      firstLine = 0;
+      selectedKeyword = 1;
+      SetHelpTextArea(p, window, smallWindow, w, h);
     } else if (key == kKeyEnter) {
-      RunHelpTopic(p, linkTarget, window, smallWindow, closed);
+      RunHelpTopicAt(p, linkTarget, window, smallWindow, closed, depth + 1);
       RestoreTextScreen(p, kSavedScreen);
       DrawHelpKeys(p);
       firstLine = 0;
@@ -184,6 +195,13 @@ void RunHelpTopic(Platform& p, int32_t topic, const HelpWindowRect& window, bool
       p.text.ClearScreen();
     }
   } while (key != 59 && !closed);
+}
+
+}  // namespace
+
+void RunHelpTopic(Platform& p, int32_t topic, const HelpWindowRect& window, bool smallWindow,
+                  bool& closed) {
+  RunHelpTopicAt(p, topic, window, smallWindow, closed, 0);
 }
 
 void ShowHelp(Platform& p, int32_t topic, HelpWindowRect window) {

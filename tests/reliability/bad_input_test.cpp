@@ -325,7 +325,8 @@ TEST(BadCommandLine, EveryMistakeExitsWithItsCodeAndOneMessage) {
   };
   const Case cases[] = {
       {"bogus", 2, "chorvox: unknown subcommand 'bogus' (see --help)"},
-      {"analyze --bogus", 2, "chorvox: The following argument was not expected: --bogus (see --help)"},
+      {"analyze --bogus", 2,
+       "chorvox: The following argument was not expected: --bogus (see --help)"},
       {"analyze --a 1", 2, "chorvox: --b is required"},
       {"analyze --a 99 --b 1", 2,
        "chorvox: --a: TIERE.DAT has no animal record 99 (records 1..24)"},

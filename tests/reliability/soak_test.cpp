@@ -178,5 +178,28 @@ TEST(Soak, RealTimeLoopWithKeysInEveryMode) {
   }
 }
 
+// The real-time loop through a whole day and past midnight (the clock's minute and day
+// roll-overs), keys at random moments: the run keeps pace and ends on Esc.
+TEST(Soak, RealTimeLoopThroughMidnight) {
+  const OscillatorPair pair = ShippedPair(1, 2);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> gap(1, 600), pick(0, 5);
+  const char* choice[] = {"Space", "s", "1", "2", "r", "Space"};
+  std::string keys;
+  int64_t totalS = 0;
+  while (totalS < 13 * 3600) {
+    const int s = gap(random);
+    totalS += s;
+    keys += "wait:" + std::to_string(s) + " " + choice[pick(random)] + " ";
+  }
+  HeadlessDevice device(ParseKeyScript(keys + "wait:1 Esc"), TimeOfDay{23, 0, 0, 0});
+  device.SetRecordSounds(false);
+  Platform p(device);
+  RunChorusSimulation(p, pair, 2);
+  EXPECT_TRUE(device.ScriptUsedUp());
+  EXPECT_EQ(device.CurrentFrequency(), 0);
+  EXPECT_GE(device.NowUs(), totalS * 1'000'000);
+}
+
 }  // namespace
 }  // namespace chorvox::testing
