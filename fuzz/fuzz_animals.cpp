@@ -80,7 +80,8 @@ void Simulate(const OscillatorPair& pair) {
   (void)SimStepMs(pair);
 }
 
-void RunPair(const AnimalRecord& a, const AnimalRecord& b, const uint8_t* data, size_t size) {
+void RunPair(const AnimalRecord& a, const AnimalRecord& b, const uint8_t* data, size_t size,
+             bool renderAll) {
   OscillatorPair pair;
   pair[1].animal = a;
   pair[2].animal = b;
@@ -96,6 +97,7 @@ void RunPair(const AnimalRecord& a, const AnimalRecord& b, const uint8_t* data, 
   DrawCouplingMapScreen(p, pair);
   DrawPrcPoincareScreen(p, pair);
   Simulate(pair);
+  if (!renderAll) return;
   // The live panels of the simulation screens, with coupling on from the start.
   for (int mode : {2, 3}) {
     SimulationRenderOptions sim;
@@ -156,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const AnimalRecord* b : partners) {
       if (pairs >= kMaxPairsPerInput) break;
       if (!PairProblem(a, *b).empty()) continue;
-      RunPair(a, *b, data, size);
+      RunPair(a, *b, data, size, pairs == 0);  // the slow screens for the first pair only
       ++pairs;
     }
   }
