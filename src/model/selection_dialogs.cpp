@@ -233,7 +233,10 @@ void EnterBifurcationRange(Platform& p, const AnimalPair& animals, double& minFa
       double r = 0;
       bool valid = false;
       if (k == 0) {
-        valid = ParseReal(field, r) && r >= 0.3 && r <= 1.0;
+        // It must leave a maximal factor (0.01 above it) within the 32767 ms below; else
+        // the next field could not be left.
+        valid = ParseReal(field, r) && r >= 0.3 && r <= 1.0 &&
+                Nearest(animals[0].cycleLength * (r + 0.01)) <= 32767;
         if (valid) minimal = r;
       } else if (k == 1) {
         // B's longest cycle must stay within the model's 32767 ms.

@@ -296,6 +296,23 @@ TEST(BadTypedEntry, RangeOutOfBoundsBeepsAndEditsTheFieldAgain) {
   EXPECT_TRUE(accepted.run.platform->gfx.IsOpen());
 }
 
+// A of 32767 ms leaves no room above a minimal factor of 1.0: the largest cycle of B may not
+// pass 32767 ms, so no maximal factor could be accepted and the dialog could not be left.
+TEST(BadTypedEntry, MinimalFactorThatLeavesNoMaximumIsRefused) {
+  ScratchDir dir;
+  WriteFile("TIERE.DAT", Records({Animal("1", 32767), Animal("2", 30000)}));
+  const Seen refused = RunSeen("B P Enter N Down Enter 1 . 0 Enter");
+  EXPECT_EQ(refused.Beeps(), 1);
+  const auto at = probe::FindText(refused.run.platform->text, "Minimal cycle length:     ");
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(refused.run.platform->text.AttrAt(at->first + 26, at->second), 0x1E);
+  // 0.99 leaves 1.00 for the maximum.
+  const Seen accepted =
+      RunSeen("B P Enter N Down Enter 0 . 9 9 Enter 1 . 0 Enter 5 0 Enter wait:1");
+  EXPECT_EQ(accepted.Beeps(), 0);
+  EXPECT_TRUE(accepted.run.platform->gfx.IsOpen());
+}
+
 // ---- The command line -------------------------------------------------------------------
 
 struct CliResult {
