@@ -1,10 +1,15 @@
 // A key fuzzer for the whole interactive program: key and wait sequences decoded from the
 // bytes drive it from the start screen in a working directory holding the shipped data
 // files. It must end by itself (exit code 0) or when the script is used up, never otherwise.
+//
+// Input: byte 0 even: the shipped animal file, the keys from byte 1 on. Byte 0 odd: an animal
+// file of 1..3 records taken from the bytes that follow (cut short where the input ends),
+// then the keys.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,14 +33,25 @@ class ScratchDirVisit {
     static const std::string dir = [] {
       char tmpl[] = "/tmp/chorvox-fuzz-monkey-XXXXXX";
       if (!mkdtemp(tmpl)) abort();
-      for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
-        std::filesystem::copy_file(std::filesystem::path(CHORVOX_RUN_DIR) / name,
-                                   std::filesystem::path(tmpl) / name);
-      }
+      std::filesystem::copy_file(std::filesystem::path(CHORVOX_RUN_DIR) / "CHORVOX.HLP",
+                                 std::filesystem::path(tmpl) / "CHORVOX.HLP");
       return std::string(tmpl);
     }();
     home_ = open(".", O_RDONLY | O_DIRECTORY);
     if (home_ < 0 || chdir(dir.c_str()) != 0) abort();
+  }
+  static std::string ShippedAnimals() {
+    static const std::string bytes = [] {
+      std::FILE* f = std::fopen((std::string(CHORVOX_RUN_DIR) + "/TIERE.DAT").c_str(), "rb");
+      if (!f) abort();
+      std::string b;
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
+      std::fclose(f);
+      return b;
+    }();
+    return bytes;
   }
   ~ScratchDirVisit() {
     if (fchdir(home_) != 0) abort();
@@ -68,7 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] { return std::atexit(PrintReached) == 0; }();
   (void)registered;
   const ScratchDirVisit visit;
-  probe::ProbingDevice device(ParseKeyScript(probe::MonkeyScript(data, size, kMaxKeys)));
+  std::string animals = ScratchDirVisit::ShippedAnimals();
+  size_t keysAt = size > 0 ? 1 : 0;
+  if (size > 0 && (data[0] & 1)) {
+    const size_t bytes = std::min<size_t>(64 * (1 + (data[0] >> 1) % 3), size - 1);
+    animals.assign(reinterpret_cast<const char*>(data + 1), bytes);
+    keysAt = 1 + bytes;
+  }
+  std::FILE* f = std::fopen("TIERE.DAT", "wb");
+  if (!f || std::fwrite(animals.data(), 1, animals.size(), f) != animals.size()) abort();
+  std::fclose(f);
+  probe::ProbingDevice device(
+      ParseKeyScript(probe::MonkeyScript(data + keysAt, size - keysAt, kMaxKeys)));
   device.SetIdleLimitUs(2'000'000);
   device.SetRecordSounds(false);
   Platform p(device);
