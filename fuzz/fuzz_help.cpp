@@ -71,8 +71,14 @@ void RunViewer(const uint8_t* data, size_t size) {
   const uint8_t first = size > 0 ? data[0] : 0;
   const int records = static_cast<int>(size / kHelpTopicBytes);
   const int32_t topic = first % (records + 2);  // now and then one beyond the end
-  HeadlessDevice device(
-      ParseKeyScript("Tab Enter PgDn Tab Enter PgUp F5 Tab Tab Enter PgDn F1 F5 F1 Esc Esc"));
+  // A fixed script, then 24 keys from the input's last bytes.
+  static constexpr const char* kKeys[] = {"Tab", "Enter", "PgDn", "PgUp", "F5", "F1", "Esc", "Up"};
+  std::string script = "Tab Enter PgDn Tab Enter PgUp F5 Tab Tab Enter PgDn F1 F5 F1 ";
+  for (size_t i = 0; i < 24 && i < size; ++i) {
+    script += kKeys[data[size - 1 - i] % 8];
+    script += ' ';
+  }
+  HeadlessDevice device(ParseKeyScript(script + "Esc Esc"));
   Platform p(device);
   try {
     ShowHelp(p, topic, kWindows[first % 4]);
