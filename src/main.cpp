@@ -7,6 +7,13 @@
 #include "cli/commands.h"
 #include "shell/program.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The system's D-Bus library keeps a small allocation for the life of the process when the
+// window layer looks for a display and finds none; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) {
   if (argc <= 1) return chorvox::RunProgramInWindow();
   CLI::App app{"CHORVOX: two coupled calling animals"};
