@@ -5,8 +5,8 @@
 #include <array>
 #include <memory>
 
-#include "bifurcation/bifurcation_runs.h"
 #include "platform/headless_device.h"
+#include "screens/bifurcation_runs.h"
 
 namespace {
 

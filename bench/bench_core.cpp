@@ -1,12 +1,12 @@
 // The analysis core: the coupled iteration of one oscillator and whole bifurcation sweeps.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
-#include "bifurcation/sweep.h"
-#include "coupling/coupling_iteration.h"
+#include "computations/coupling_iteration.h"
+#include "computations/sweep.h"
+#include "computations/sweep_parallel.h"
 #include "model/oscillator.h"
 
 namespace chorvox {
@@ -52,7 +52,8 @@ void BM_BuildResponseTables(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildResponseTables);
 
-// 1000 columns: A of 2000 ms, B swept over 0.5..1.5 of it in 1000 steps of 2 ms.
+// 1000 columns through the batch sweep's own loop: A of 2000 ms, B swept over 0.5..1.5 of it in
+// 1000 steps of 2 ms.
 void RunSweep(benchmark::State& state, SweepKind kind, unsigned threads) {
   AnimalRecord a = kA;
   a.cycleLength = 2000;
@@ -60,17 +61,7 @@ void RunSweep(benchmark::State& state, SweepKind kind, unsigned threads) {
   const SweepPlan plan = PlanSweep(a.cycleLength, 0.5, 1.5, 1000);
   std::vector<SweepColumn> columns(size_t{plan.columns} + 1);
   for (auto _ : state) {
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-      SweepWork pair;
-      for (size_t i = next.fetch_add(1); i < columns.size(); i = next.fetch_add(1)) {
-        ComputeSweepColumn(animals, plan, kind, static_cast<uint32_t>(i), pair, columns[i]);
-      }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
+    ComputeSweepColumns(animals, plan, kind, 0, columns, threads);
     benchmark::DoNotOptimize(columns.data());
   }
   state.counters["columns"] = static_cast<double>(columns.size());

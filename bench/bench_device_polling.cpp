@@ -7,7 +7,7 @@
 
 #include "platform/headless_device.h"
 #include "platform/platform.h"
-#include "platform/sdl_device.h"
+#include "window/sdl_device.h"
 
 namespace {
 

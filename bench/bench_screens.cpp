@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "coupling/coupling_map_screen.h"
 #include "model/animal_file.h"
 #include "platform/headless_device.h"
 #include "platform/render.h"
-#include "prc/prc_poincare_screen.h"
+#include "screens/coupling_map_screen.h"
+#include "screens/prc_poincare_screen.h"
 
 namespace {
 

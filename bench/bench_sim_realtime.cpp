@@ -18,13 +18,13 @@
 
 #include "model/animal_file.h"
 #include "model/oscillator.h"
-#include "platform/graphics_helpers.h"
 #include "platform/platform.h"
-#include "simulation/chorus_simulation.h"
-#include "simulation/live_panels.h"
-#include "simulation/sim_screen.h"
-#if __has_include("platform/sdl_device.h")
-#include "platform/sdl_device.h"
+#include "screens/chorus_simulation.h"
+#include "screens/live_panels.h"
+#include "screens/plot_kit.h"
+#include "screens/simulation_screen.h"
+#if __has_include("window/sdl_device.h")
+#include "window/sdl_device.h"
 #define BENCH_HAS_SDL 1
 #endif
 
@@ -165,21 +165,22 @@ int Run(int argc, char** argv) {
 
   // The run's set-up, with coupling on so that every call also draws on the live panel.
   const double stepMs = SimStepMs(pair);
-  SimLayout layout = MakeSimLayout(mode);
+  const auto simulation = static_cast<SimulationMode>(mode);
+  SimLayout layout = MakeSimLayout(simulation);
   SimAnimals animals;
   InitSimAnimals(pair, animals, layout);
   SimSwitches switches;
   switches.couplingOn = true;
   BuildSimulationScreen(p, layout, animals);
-  if (mode == 2) DrawLivePcmPanel(p, pair);
-  if (mode == 3) DrawLivePrcPanels(p, pair);
+  if (simulation == SimulationMode::kCouplingMap) DrawLivePcmPanel(p, pair);
+  if (simulation == SimulationMode::kPrcPoincare) DrawLivePrcPanels(p, pair);
   DrawCouplingWall(p, layout, true);
   StatusLine(p, "Coupling on", 0);
   LiveTrace trace;
 
   const double cpu0 = CpuSeconds();
   const auto t0 = Clock::now();
-  while (RunSteps(p, animals, switches, mode, stepMs, layout, trace) != 27) {
+  while (RunSteps(p, animals, switches, simulation, stepMs, layout, trace) != key::kEsc) {
   }
   const long steps = *stepCount;
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -5,19 +5,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "bifurcation/bifurcation_runs.h"
-#include "bifurcation/diagram_cursor.h"
-#include "bifurcation/sweep.h"
-#include "coupling/coupling_iteration.h"
-#include "coupling/coupling_map_screen.h"
-#include "model/animal_file.h"
+#include "computations/coupling_iteration.h"
+#include "computations/poincare.h"
+#include "computations/sim_engine.h"
+#include "computations/sweep.h"
+#include "dialogs/animal_chooser.h"
 #include "model/range_defaults.h"
 #include "platform/headless_device.h"
 #include "platform/platform.h"
-#include "prc/poincare.h"
-#include "prc/prc_poincare_screen.h"
-#include "simulation/chorus_simulation.h"
-#include "simulation/sim_engine.h"
+#include "screens/bifurcation_runs.h"
+#include "screens/chorus_simulation.h"
+#include "screens/coupling_map_screen.h"
+#include "screens/diagram_cursor.h"
+#include "screens/prc_poincare_screen.h"
 
 namespace {
 
@@ -64,16 +64,18 @@ void Sweep(const AnimalPair& animals, const uint8_t* data, size_t size) {
 
 void Simulate(const OscillatorPair& pair) {
   SimObserver observer;
-  for (SimulationMode mode = 1; mode <= 3; ++mode) {
+  for (const SimulationMode mode :
+       {SimulationMode::kSimulation, SimulationMode::kCouplingMap, SimulationMode::kPrcPoincare}) {
     SimLayout layout = MakeSimLayout(mode);
     SimAnimals animals;
     InitSimAnimals(pair, animals, layout);
     SimSwitches switches;
     switches.couplingOn = true;
-    switches.soundOn = mode == 2;
+    switches.soundOn = mode == SimulationMode::kCouplingMap;
+    const int switched = mode == SimulationMode::kPrcPoincare ? 1 : 2;
     for (int step = 0; step < 600; ++step) {
-      if (step == 300) switches.AnimalOn(mode == 3 ? 1 : 2) = false;
-      if (step == 450) switches.AnimalOn(mode == 3 ? 1 : 2) = true;
+      if (step == 300) switches.AnimalOn(switched) = false;
+      if (step == 450) switches.AnimalOn(switched) = true;
       SimStep(animals, switches, layout, observer);
     }
   }
@@ -99,7 +101,7 @@ void RunPair(const AnimalRecord& a, const AnimalRecord& b, const uint8_t* data, 
   Simulate(pair);
   if (!renderAll) return;
   // The live panels of the simulation screens, with coupling on from the start.
-  for (int mode : {2, 3}) {
+  for (const SimulationMode mode : {SimulationMode::kCouplingMap, SimulationMode::kPrcPoincare}) {
     SimulationRenderOptions sim;
     sim.mode = mode;
     sim.simSteps = 400;
@@ -115,7 +117,7 @@ void RunPair(const AnimalRecord& a, const AnimalRecord& b, const uint8_t* data, 
   bif.steps = 50;
   bif.cursor = (b3 * 7) % 240 - 5;
   bif.select = true;
-  bif.view = b3 & 0x80 ? kPoincareView : kCouplingMapView;
+  bif.view = b3 & 0x80 ? SelectionView::kPoincare : SelectionView::kCouplingMap;
   RenderBifurcationScreen(p, AnimalPair{a, b.number == "C" ? PeriodicAnimal(0) : b}, bif);
 }
 

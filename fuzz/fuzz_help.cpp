@@ -18,32 +18,17 @@
 #include "platform/errors.h"
 #include "platform/headless_device.h"
 #include "platform/platform.h"
+#include "scratch_dir.h"
 
 namespace {
 
 using namespace chorvox;
 
-// The viewer runs in a scratch working directory made once per process; the fuzzer's own
-// working directory (which holds its corpus paths) is entered again after every run.
-class ScratchDirVisit {
- public:
-  ScratchDirVisit() {
-    static const std::string dir = [] {
-      char tmpl[] = "/tmp/chorvox-fuzz-help-XXXXXX";
-      if (!mkdtemp(tmpl)) abort();
-      return std::string(tmpl);
-    }();
-    home_ = open(".", O_RDONLY | O_DIRECTORY);
-    if (home_ < 0 || chdir(dir.c_str()) != 0) abort();
-  }
-  ~ScratchDirVisit() {
-    if (fchdir(home_) != 0) abort();
-    close(home_);
-  }
-
- private:
-  int home_ = -1;
-};
+// The viewer runs in a scratch working directory of the process.
+const std::string& ScratchDir() {
+  static const fuzzing::ProcessScratchDir dir("chorvox-fuzz-help");
+  return dir.path();
+}
 
 void WriteFile(const char* name, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(name, "wb");
@@ -107,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   (void)CheckHelpFile(std::vector<uint8_t>(data, data + size));
 
-  const ScratchDirVisit visit;
+  const fuzzing::DirectoryVisit visit(ScratchDir());
   WriteFile(kHelpFileName, data, size);
   RunViewer(data, size);
   return 0;

@@ -18,8 +18,9 @@
 
 #include "monkey_keys.h"
 #include "platform/platform.h"
-#include "screen_probe.h"
-#include "shell/program.h"
+#include "program/program.h"
+#include "scratch_dir.h"
+#include "support/screen_probe.h"
 
 namespace {
 
@@ -27,40 +28,31 @@ using namespace chorvox;
 
 constexpr size_t kMaxKeys = 150;
 
-class ScratchDirVisit {
- public:
-  ScratchDirVisit() {
-    static const std::string dir = [] {
-      char tmpl[] = "/tmp/chorvox-fuzz-monkey-XXXXXX";
-      if (!mkdtemp(tmpl)) abort();
-      std::filesystem::copy_file(std::filesystem::path(CHORVOX_RUN_DIR) / "CHORVOX.HLP",
-                                 std::filesystem::path(tmpl) / "CHORVOX.HLP");
-      return std::string(tmpl);
-    }();
-    home_ = open(".", O_RDONLY | O_DIRECTORY);
-    if (home_ < 0 || chdir(dir.c_str()) != 0) abort();
-  }
-  static std::string ShippedAnimals() {
-    static const std::string bytes = [] {
-      std::FILE* f = std::fopen((std::string(CHORVOX_RUN_DIR) + "/TIERE.DAT").c_str(), "rb");
-      if (!f) abort();
-      std::string b;
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
-      std::fclose(f);
-      return b;
-    }();
-    return bytes;
-  }
-  ~ScratchDirVisit() {
-    if (fchdir(home_) != 0) abort();
-    close(home_);
-  }
+// The scratch directory holds the shipped help file; each input brings its animal file.
+const std::string& ScratchDir() {
+  static const fuzzing::ProcessScratchDir dir("chorvox-fuzz-monkey");
+  static const bool filled = [] {
+    std::filesystem::copy_file(std::filesystem::path(CHORVOX_RUN_DIR) / "CHORVOX.HLP",
+                               std::filesystem::path(dir.path()) / "CHORVOX.HLP");
+    return true;
+  }();
+  (void)filled;
+  return dir.path();
+}
 
- private:
-  int home_ = -1;
-};
+std::string ShippedAnimals() {
+  static const std::string bytes = [] {
+    std::FILE* f = std::fopen((std::string(CHORVOX_RUN_DIR) + "/TIERE.DAT").c_str(), "rb");
+    if (!f) abort();
+    std::string b;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
+    std::fclose(f);
+    return b;
+  }();
+  return bytes;
+}
 
 // Screens reached over the whole fuzzing run, printed when the process ends.
 std::array<bool, probe::kScreenCount> everReached{};
@@ -83,8 +75,8 @@ void PrintReached() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] { return std::atexit(PrintReached) == 0; }();
   (void)registered;
-  const ScratchDirVisit visit;
-  std::string animals = ScratchDirVisit::ShippedAnimals();
+  const fuzzing::DirectoryVisit visit(ScratchDir());
+  std::string animals = ShippedAnimals();
   size_t keysAt = size > 0 ? 1 : 0;
   if (size > 0 && (data[0] & 1)) {
     const size_t bytes = std::min<size_t>(64 * (1 + (data[0] >> 1) % 3), size - 1);

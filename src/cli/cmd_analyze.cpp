@@ -1,6 +1,5 @@
 // analyze, sweep and range: the analyses of a pair of oscillators as JSON or CSV.
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,23 +12,23 @@
 #include <utility>
 #include <vector>
 
-#include "bifurcation/sweep.h"
+#include "cli/args.h"
 #include "cli/commands.h"
-#include "cli/oscillator_args.h"
-#include "coupling/coupling_iteration.h"
+#include "cli/files.h"
+#include "computations/coupling_iteration.h"
+#include "computations/poincare.h"
+#include "computations/sweep.h"
+#include "computations/sweep_parallel.h"
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
-#include "prc/poincare.h"
 
 namespace chorvox::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double kSmallestFactor = 0.3;
-constexpr double kLargestFactor = 2.0;
 constexpr long kMostSteps = 100000;
 constexpr long kMostJobs = 1024;
 constexpr size_t kColumnsPerChunk = 4096;  // bounds the memory of very long sweeps
@@ -49,41 +48,6 @@ void AddPairOptions(CLI::App* cmd, PairArgs& args, bool barePeriodicB) {
   cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output");
 }
 
-AnimalRecord Resolve(const std::string& option, const std::string& value,
-                     const std::string& animals, bool barePeriodic) {
-  if (value.empty()) throw UsageError(option + " is required");
-  try {
-    return ResolveOscillatorArg(value, animals, barePeriodic);
-  } catch (const UsageError& e) {
-    throw UsageError(option + ": " + e.what());
-  }
-}
-
-bool ParseLong(const std::string& text, long& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && !text.empty();
-}
-
-long WholeOption(const std::string& option, const std::string& text, long lo, long hi) {
-  long value = 0;
-  if (!ParseLong(text, value) || value < lo || value > hi) {
-    throw UsageError(option + ": '" + text + "' is not a whole number of " + std::to_string(lo) +
-                     ".." + std::to_string(hi));
-  }
-  return value;
-}
-
-double RealOption(const std::string& option, const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || text.empty() || !std::isfinite(value)) {
-    throw UsageError(option + ": '" + text + "' is not a number");
-  }
-  return value;
-}
-
 // Shortest text that reads back as the same double.
 void AppendReal(std::string& out, double value) {
   char buf[32];
@@ -95,67 +59,6 @@ void AppendInt(std::string& out, long long value) {
   char buf[24];
   const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, ptr);
-}
-
-// Standard output, or a file written through a temporary beside it that takes the file's
-// name only when everything was written: a failed run never leaves a truncated file under
-// the requested name. Long sweeps are written piece by piece as they are computed.
-class OutputSink {
- public:
-  explicit OutputSink(std::string path) : path_(std::move(path)) {
-    if (path_.empty() || path_ == "-") {
-      file_ = stdout;
-      return;
-    }
-    temporary_ = path_ + ".part";
-    file_ = std::fopen(temporary_.c_str(), "wb");
-    if (!file_) ThrowIoError(path_);
-  }
-  OutputSink(const OutputSink&) = delete;
-  OutputSink& operator=(const OutputSink&) = delete;
-  ~OutputSink() {
-    if (file_ && file_ != stdout) {
-      std::fclose(file_);
-      std::remove(temporary_.c_str());
-    }
-  }
-
-  void Write(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) Fail();
-  }
-
-  void Finish() {
-    if (file_ == stdout) {
-      if (std::fflush(stdout) != 0) ThrowIoError("standard output");
-      return;
-    }
-    FILE* f = std::exchange(file_, nullptr);
-    if (std::fclose(f) != 0) {
-      const int e = errno;
-      std::remove(temporary_.c_str());
-      ThrowIoError(path_, e);
-    }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      const int e = errno;
-      std::remove(temporary_.c_str());
-      ThrowIoError(path_, e);
-    }
-  }
-
- private:
-  [[noreturn]] void Fail() {
-    ThrowIoError(file_ == stdout ? std::string("standard output") : path_);
-  }
-
-  std::string path_;
-  std::string temporary_;
-  FILE* file_ = nullptr;
-};
-
-void WriteOutput(const std::string& path, const std::string& text) {
-  OutputSink sink(path);
-  sink.Write(text);
-  sink.Finish();
 }
 
 template <typename T, size_t N>
@@ -202,39 +105,27 @@ Json AnalyzeOscillator(const OscillatorPair& pair, uint8_t i) {
 }
 
 int RunAnalyze(const PairArgs& args) {
-  const AnimalRecord a = Resolve("--a", args.a, args.animals, false);
-  const AnimalRecord b = Resolve("--b", args.b, args.animals, false);
+  const AnimalRecord a = OscillatorOption("--a", args.a, args.animals);
+  const AnimalRecord b = OscillatorOption("--b", args.b, args.animals);
   const OscillatorPair pair = MakePair(a, b);
   Json doc;
   doc["oscillators"] = Json::array({AnalyzeOscillator(pair, 1), AnalyzeOscillator(pair, 2)});
-  WriteOutput(args.output, doc.dump() + "\n");
+  WriteOutputFile(args.output, doc.dump() + "\n");
   return 0;
 }
 
 // ---- range ----
 
-// B as the computations see it: a periodic B runs at A's cycle length.
-AnimalRecord RangeB(const AnimalRecord& a, AnimalRecord b) {
-  if (b.number == "C") b.cycleLength = a.cycleLength;
-  return b;
-}
-
-void CheckAnimals(const AnimalRecord& a, const AnimalRecord& b) {
-  if (const std::string p = AnimalProblem(a); !p.empty()) throw UsageError("oscillator A: " + p);
-  if (const std::string p = AnimalProblem(b); !p.empty()) throw UsageError("oscillator B: " + p);
-  if (const std::string p = PairProblem(a, b); !p.empty()) throw UsageError(p);
-}
-
 int RunRange(const PairArgs& args) {
-  const AnimalRecord a = Resolve("--a", args.a, args.animals, false);
-  const AnimalRecord b = Resolve("--b", args.b, args.animals, true);
-  CheckAnimals(a, RangeB(a, b));
+  const AnimalRecord a = OscillatorOption("--a", args.a, args.animals);
+  const AnimalRecord b = OscillatorOption("--b", args.b, args.animals, true);
+  CheckPair(a, SweepB(a, b));
   const RangeDefaults d = ComputeRangeDefaults(a, b);
   Json doc;
   doc["minFactor"] = d.minFactor;
   doc["maxFactor"] = d.maxFactor;
   doc["steps"] = d.steps;
-  WriteOutput(args.output, doc.dump() + "\n");
+  WriteOutputFile(args.output, doc.dump() + "\n");
   return 0;
 }
 
@@ -254,34 +145,6 @@ SweepKind ParseKind(const std::string& kind) {
   if (kind == "oscillatorA") return SweepKind::kOscillatorA;
   if (kind == "oscillatorB") return SweepKind::kOscillatorB;
   throw UsageError("--kind: '" + kind + "' is not one of phase, cycle, oscillatorA, oscillatorB");
-}
-
-// A default factor as the range dialog shows and accepts it: two decimals.
-double AsDialogText(double factor) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%5.2f", factor);
-  return std::strtod(text, nullptr);
-}
-
-void ComputeColumns(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
-                    uint32_t first, std::vector<SweepColumn>& columns, unsigned jobs) {
-  std::atomic<size_t> next{0};
-  const auto work = [&] {
-    SweepWork pair;
-    for (size_t i = next.fetch_add(1); i < columns.size(); i = next.fetch_add(1)) {
-      ComputeSweepColumn(animals, plan, kind, first + static_cast<uint32_t>(i), pair, columns[i]);
-    }
-  };
-  const unsigned threads = std::min<size_t>(jobs, columns.size());
-  if (threads <= 1) {
-    work();
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
 }
 
 void AppendColumnJson(std::string& out, const SweepColumn& col) {
@@ -351,44 +214,21 @@ int RunSweep(const SweepArgs& args) {
                             ? std::max(1u, std::thread::hardware_concurrency())
                             : static_cast<unsigned>(WholeOption("--jobs", args.jobs, 1, kMostJobs));
   const long steps = args.steps.empty() ? 200 : WholeOption("--steps", args.steps, 1, kMostSteps);
-  double minFactor = args.minFactor.empty() ? 0 : RealOption("--min", args.minFactor);
-  double maxFactor = args.maxFactor.empty() ? 0 : RealOption("--max", args.maxFactor);
+  const AnimalRecord a = OscillatorOption("--a", args.pair.a, args.pair.animals);
+  const AnimalRecord b = OscillatorOption("--b", args.pair.b, args.pair.animals, true);
+  const SweepRange range =
+      ResolveSweepRange(a, b, args.minFactor, args.maxFactor, static_cast<uint32_t>(steps));
+  const SweepPlan& plan = range.plan;
 
-  const AnimalRecord a = Resolve("--a", args.pair.a, args.pair.animals, false);
-  const AnimalRecord b = Resolve("--b", args.pair.b, args.pair.animals, true);
-  CheckAnimals(a, RangeB(a, b));
-  if (args.minFactor.empty() || args.maxFactor.empty()) {
-    const RangeDefaults d = ComputeRangeDefaults(a, b);
-    if (args.minFactor.empty()) minFactor = AsDialogText(d.minFactor);
-    if (args.maxFactor.empty()) maxFactor = AsDialogText(d.maxFactor);
-  }
-  if (minFactor < kSmallestFactor || maxFactor > kLargestFactor || !(minFactor < maxFactor)) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "--min and --max must lie in 0.3..2 with --min below --max (they are %g and %g)",
-                  minFactor, maxFactor);
-    throw UsageError(text);
-  }
-
-  const SweepPlan plan =
-      PlanSweep(a.cycleLength, minFactor, maxFactor, static_cast<uint32_t>(steps));
-  const uint32_t lastLength = plan.cMin + uint32_t{plan.dC} * plan.columns;
-  if (lastLength > 65535) throw UsageError("the sweep would pass B's longest cycle of 65535 ms");
-  AnimalRecord shortest = b, longest = b;
-  shortest.cycleLength = plan.cMin;
-  longest.cycleLength = static_cast<uint16_t>(lastLength);
-  CheckAnimals(a, shortest);
-  CheckAnimals(a, longest);
-
-  OutputSink sink(args.pair.output);
+  OutputFile sink(args.pair.output);
   std::string out;
   if (csv) {
     out = "j,cycleLengthB,ratio,oscillator,step,phase,deviation,relativeCycle\n";
   } else {
     Json head;
     head["kind"] = args.kind;
-    head["minFactor"] = minFactor;
-    head["maxFactor"] = maxFactor;
+    head["minFactor"] = range.minFactor;
+    head["maxFactor"] = range.maxFactor;
     head["steps"] = steps;
     head["cMin"] = plan.cMin;
     head["cMax"] = plan.cMax;
@@ -403,7 +243,7 @@ int RunSweep(const SweepArgs& args) {
   std::vector<SweepColumn> columns(std::min(total, kColumnsPerChunk));
   for (size_t first = 0; first < total; first += kColumnsPerChunk) {
     columns.resize(std::min(kColumnsPerChunk, total - first));
-    ComputeColumns(animals, plan, kind, static_cast<uint32_t>(first), columns, jobs);
+    ComputeSweepColumns(animals, plan, kind, static_cast<uint32_t>(first), columns, jobs);
     for (const SweepColumn& col : columns) {
       if (csv) {
         AppendColumnCsv(out, col, a.cycleLength);

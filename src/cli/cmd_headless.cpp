@@ -6,16 +6,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "platform/errors.h"
 #include "platform/headless_device.h"
 #include "platform/platform.h"
 #include "platform/render.h"
-#include "shell/program.h"
+#include "png/png_file.h"
+#include "program/program.h"
 
 namespace chorvox::cli {
 namespace {
@@ -30,32 +33,6 @@ struct HeadlessOptions {
   std::string text;
 };
 
-std::string ReadWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) ThrowIoError(path);
-  std::string content;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) ThrowIoError(path, err != 0 ? err : EIO);
-  return content;
-}
-
-void WriteWholeFile(const std::string& path, const std::string& content) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) ThrowIoError(path);
-  const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  const int err = errno;
-  if (!written) {
-    std::fclose(f);
-    ThrowIoError(path, err != 0 ? err : EIO);
-  }
-  if (std::fclose(f) != 0) ThrowIoError(path);
-}
-
 // An output path as given, made absolute against the directory the command started in.
 std::string Resolve(const std::string& path) {
   return path.empty() ? path : fs::absolute(path).lexically_normal().string();
@@ -67,7 +44,7 @@ int RunHeadless(const HeadlessOptions& o) {
 
   // The key file's tokens come first, then those of --keys.
   std::string tokens;
-  if (!o.keysFile.empty()) tokens = ReadWholeFile(o.keysFile) + "\n";
+  if (!o.keysFile.empty()) tokens = ReadInputFile(o.keysFile, kKeyScriptLimit) + "\n";
   tokens += o.keys;
   std::vector<ScriptKey> script;
   try {
@@ -81,6 +58,7 @@ int RunHeadless(const HeadlessOptions& o) {
   }
 
   HeadlessDevice device(std::move(script));
+  device.SetRecordSounds(false);  // nothing here reads them
   Platform p(device);
   int code = 0;
   try {
@@ -94,9 +72,25 @@ int RunHeadless(const HeadlessOptions& o) {
     code = e.errorNumber();
   }
 
-  if (!pngPath.empty()) WriteScreenPng(pngPath, p.text, p.gfx);
-  if (!textPath.empty()) WriteWholeFile(textPath, TextPageAsUtf8(p.text));
-  return code;
+  // Both outputs are tried, whatever became of the other; the first failure decides the code.
+  int outputCode = 0;
+  const auto write = [&](const std::string& path, const std::function<std::string()>& bytes) {
+    if (path.empty()) return;
+    try {
+      WriteOutputFile(path, bytes());
+    } catch (const IoError& e) {
+      std::cerr << DescribeIoError(e) << "\n";
+      if (outputCode == 0) outputCode = e.errorNumber();
+    }
+  };
+  write(pngPath, [&] {
+    RgbImage image;
+    RenderScreen(p.text, p.gfx, 1, image);
+    const std::vector<uint8_t> png = EncodePng(image, o.png);
+    return std::string(png.begin(), png.end());
+  });
+  write(textPath, [&] { return TextPageAsUtf8(p.text); });
+  return code != 0 ? code : outputCode;
 }
 
 }  // namespace

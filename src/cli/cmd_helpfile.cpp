@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "help/help_file.h"
 #include "help/help_source.h"
 #include "platform/cp437.h"
@@ -15,32 +16,13 @@
 namespace chorvox::cli {
 namespace {
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ThrowIoError(path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) ThrowIoError(path);
-  return bytes;
-}
-
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temporary = path + ".part";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) ThrowIoError(path);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const int writeErrno = errno;
-  if (std::fclose(f) != 0 || !written) {
-    std::remove(temporary.c_str());
-    ThrowIoError(path, written ? errno : writeErrno);
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    ThrowIoError(path);
-  }
+std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t limit) {
+  const std::string bytes = ReadInputFile(path, limit);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 int Build(const std::string& sourcePath, const std::string& outputPath) {
-  const std::vector<uint8_t> raw = ReadWholeFile(sourcePath);
+  const std::vector<uint8_t> raw = ReadWholeFile(sourcePath, kHelpSourceLimit);
   std::map<int, HelpTopic> topics;
   HelpSourceError error;
   if (!CompileHelpSource(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()),
@@ -50,12 +32,14 @@ int Build(const std::string& sourcePath, const std::string& outputPath) {
     std::cerr << ": " << error.message << "\n";
     return kUsageExit;
   }
-  WriteWholeFile(outputPath, HelpFileBytes(topics));
+  const std::vector<uint8_t> bytes = HelpFileBytes(topics);
+  WriteOutputFile(outputPath,
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return 0;
 }
 
 int Check(const std::string& path) {
-  const std::vector<std::string> problems = CheckHelpFile(ReadWholeFile(path));
+  const std::vector<std::string> problems = CheckHelpFile(ReadWholeFile(path, kHelpFileLimit));
   for (const std::string& p : problems) std::cout << path << ": " << p << "\n";
   if (!problems.empty()) return kUsageExit;
   std::cout << path << ": ok\n";

@@ -1,18 +1,19 @@
 // chorvox simulate: the simulation's step and coupling rules without real time, exported as
 // the calls and stimuli they produce.
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/commands.h"
-#include "cli/oscillator_args.h"
+#include "cli/files.h"
+#include "computations/sim_engine.h"
 #include "platform/errors.h"
-#include "simulation/sim_engine.h"
 
 namespace chorvox::cli {
 namespace {
@@ -26,42 +27,79 @@ struct SimulateOptions {
   std::string output;
 };
 
-std::string ToJson(const SimRecord& record) {
-  nlohmann::ordered_json out;
-  out["stepMs"] = record.stepMs;
-  out["calls"] = nlohmann::ordered_json::array();
-  out["stimuli"] = nlohmann::ordered_json::array();
-  for (const SimEvent& e : record.events) {
-    if (e.stimulus) {
-      out["stimuli"].push_back({e.step, e.animal, e.phase});
-    } else {
-      out["calls"].push_back({e.step, e.animal});
-    }
+// Output written as it is made, in pieces.
+class Buffered {
+ public:
+  explicit Buffered(OutputFile& out) : out_(out) {}
+  ~Buffered() = default;
+  std::string& text() { return text_; }
+  void MaybeFlush() {
+    if (text_.size() >= kPiece) Flush();
   }
-  return out.dump() + "\n";
+  void Flush() {
+    out_.Write(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr size_t kPiece = 1 << 16;
+  OutputFile& out_;
+  std::string text_;
+};
+
+void AppendInt(std::string& out, long long value) {
+  char buf[24];
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, ptr);
 }
 
-std::string ToCsv(const SimRecord& record) {
-  std::ostringstream out;
-  out << "step,event,animal,phase\n";
-  for (const SimEvent& e : record.events) {
-    out << e.step << ',' << (e.stimulus ? "stimulus" : "call") << ',' << int{e.animal} << ',';
-    if (e.stimulus) out << e.phase;
-    out << '\n';
+// {"stepMs":..,"calls":[[step,animal],..],"stimuli":[[step,animal,phase],..]}: the calls and
+// the stimuli are each one run of the deterministic step rule, so nothing is held back.
+void WriteJson(const OscillatorPair& pair, long steps,
+               const std::vector<CouplingSwitchAt>& switches, OutputFile& out) {
+  nlohmann::ordered_json head;
+  head["stepMs"] = SimStepMs(pair);
+  Buffered b(out);
+  b.text() = head.dump();
+  b.text().pop_back();  // the closing brace; the arrays follow
+  for (const bool stimuli : {false, true}) {
+    b.text() += stimuli ? "],\"stimuli\":[" : ",\"calls\":[";
+    bool first = true;
+    SimulateSteps(pair, steps, switches, [&](const SimEvent& e) {
+      if (e.stimulus != stimuli) return;
+      std::string& t = b.text();
+      t += first ? "[" : ",[";
+      first = false;
+      AppendInt(t, e.step);
+      t += ',';
+      AppendInt(t, e.animal);
+      if (stimuli) {
+        t += ',';
+        AppendInt(t, e.phase);
+      }
+      t += ']';
+      b.MaybeFlush();
+    });
   }
-  return out.str();
+  b.text() += "]}\n";
+  b.Flush();
 }
 
-void WriteOutput(const std::string& text, const std::string& file) {
-  if (file.empty() || file == "-") {
-    std::cout << text << std::flush;
-    return;
-  }
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (f == nullptr) ThrowIoError(file);
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const int writeErrno = errno;
-  if (std::fclose(f) != 0 || !written) ThrowIoError(file, written ? errno : writeErrno);
+void WriteCsv(const OscillatorPair& pair, long steps, const std::vector<CouplingSwitchAt>& switches,
+              OutputFile& out) {
+  Buffered b(out);
+  b.text() = "step,event,animal,phase\n";
+  SimulateSteps(pair, steps, switches, [&](const SimEvent& e) {
+    std::string& t = b.text();
+    AppendInt(t, e.step);
+    t += e.stimulus ? ",stimulus," : ",call,";
+    AppendInt(t, e.animal);
+    t += ',';
+    if (e.stimulus) AppendInt(t, e.phase);
+    t += '\n';
+    b.MaybeFlush();
+  });
+  b.Flush();
 }
 
 int RunSimulate(const SimulateOptions& o) {
@@ -71,11 +109,16 @@ int RunSimulate(const SimulateOptions& o) {
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
-  const AnimalRecord a = ResolveOscillatorArg(o.a, o.animalsFile);
-  const AnimalRecord b = ResolveOscillatorArg(o.b, o.animalsFile);
+  const AnimalRecord a = OscillatorOption("--a", o.a, o.animalsFile);
+  const AnimalRecord b = OscillatorOption("--b", o.b, o.animalsFile);
   const OscillatorPair pair = MakePair(a, b);
-  const SimRecord record = SimulateSteps(pair, o.steps, switches);
-  WriteOutput(o.format == "csv" ? ToCsv(record) : ToJson(record), o.output);
+  OutputFile out(o.output);
+  if (o.format == "csv") {
+    WriteCsv(pair, o.steps, switches, out);
+  } else {
+    WriteJson(pair, o.steps, switches, out);
+  }
+  out.Finish();
   return 0;
 }
 

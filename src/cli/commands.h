@@ -14,6 +14,12 @@ void RegisterRenderCommand(CLI::App& app, int& exitCode);
 void RegisterSimulateCommand(CLI::App& app, int& exitCode);
 void RegisterHelpfileCommand(CLI::App& app, int& exitCode);
 
+// The interactive program in the desktop window, in the working directory; without a display
+// says so and returns 1.
+int RunProgramInWindow();
+// `chorvox window`: the same in the per-user directory or --workdir, filled on first use.
+void RegisterWindowCommand(CLI::App& app, int& exitCode);
+
 // Exit code for command-line mistakes and invalid arguments.
 constexpr int kUsageExit = 2;
 
@@ -22,8 +28,13 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Runs one command body: turns UsageError into exit 2 and IoError into its error number,
-// each with one line on standard error.
+// Runs one command body: turns UsageError (and a computation's std::invalid_argument) into
+// exit 2, IoError into its error number, any other exception into one line and a non-zero
+// code; then checks that what it printed reached standard output.
 int RunGuarded(const std::function<int()>& body);
+
+// The last thing before the program ends: standard output flushed and closed, a failure
+// reported in one line; returns `code`, or the error number when it was 0.
+int CloseStandardOutput(int code);
 
 }  // namespace chorvox::cli

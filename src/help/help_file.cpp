@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/own_files.h"
 
 namespace chorvox {
 namespace {
@@ -38,14 +39,16 @@ void EncodeHelpTopic(const HelpTopic& topic, int32_t number, uint8_t* bytes) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(n >> (8 * i));
   bytes[4] = static_cast<uint8_t>(topic.lineCount & 0xFF);
   bytes[5] = static_cast<uint8_t>(topic.lineCount >> 8);
-  for (int i = 0; i <= kMaxHelpLines; ++i) StoreLine(topic.lines[i], bytes + 6 + kHelpLineBytes * i);
+  for (int i = 0; i <= kMaxHelpLines; ++i)
+    StoreLine(topic.lines[i], bytes + 6 + kHelpLineBytes * i);
 }
 
 HelpTopic DecodeHelpTopic(const uint8_t* bytes) {
   HelpTopic topic;
   const int count = bytes[4] | (bytes[5] << 8);
   topic.lineCount = static_cast<uint16_t>(std::min(count, kMaxHelpLines));
-  for (int i = 0; i <= kMaxHelpLines; ++i) topic.lines[i] = LoadLine(bytes + 6 + kHelpLineBytes * i);
+  for (int i = 0; i <= kMaxHelpLines; ++i)
+    topic.lines[i] = LoadLine(bytes + 6 + kHelpLineBytes * i);
   return topic;
 }
 
@@ -162,8 +165,7 @@ uint16_t ReflowHelpTopic(const HelpTopic& topic, int width,
 
 void BuildHelpPages(int32_t topicNumber, uint16_t width, uint16_t& lastRecord) {
   const HelpTopic topic = ReadHelpTopic(kHelpFileName, topicNumber);
-  FileCloser file{std::fopen(kPageFileName, "wb")};
-  if (!file.f) ThrowIoError(kPageFileName);
+  FileCloser file{OpenOwnFile(kPageFileName, true)};
   uint8_t line[kHelpLineBytes];
   lastRecord = ReflowHelpTopic(topic, width, [&](std::string_view text) {
     StoreLine(std::string(text), line);
@@ -177,8 +179,7 @@ void BuildHelpPages(int32_t topicNumber, uint16_t width, uint16_t& lastRecord) {
 }
 
 void ReadPageRecords(int first, int count, const std::function<void(std::string_view)>& record) {
-  FileCloser file{std::fopen(kPageFileName, "rb")};
-  if (!file.f) ThrowIoError(kPageFileName);
+  FileCloser file{OpenOwnFile(kPageFileName, false)};
   if (std::fseek(file.f, static_cast<long>(first) * kHelpLineBytes, SEEK_SET) != 0) {
     ThrowIoError(kPageFileName);
   }

@@ -61,13 +61,16 @@ bool CompileHelpSource(std::string_view source, std::map<int, HelpTopic>& topics
     if (!raw.empty() && raw[0] == ';') continue;
     std::string line;
     size_t bad = 0;
-    if (!TryCp437(raw, line, &bad)) {
-      return fail(lineNumber, "character outside code page 437 at column " +
-                                  std::to_string(bad + 1));
+    if (!TryCp437(raw, line, &bad)) {  // `line` holds the characters before the bad one
+      return fail(lineNumber, "character at column " + std::to_string(line.size() + 1) +
+                                  " is not in code page 437");
     }
-    for (char c : line) {
-      if (static_cast<unsigned char>(c) < 0x20) {
-        return fail(lineNumber, "control character in the text");
+    // Bytes below 32 are the PC's pictures of control codes (U+263A is byte 1); the viewer
+    // cannot write them as text.
+    for (size_t k = 0; k < line.size(); ++k) {
+      if (static_cast<unsigned char>(line[k]) < 0x20) {
+        return fail(lineNumber, "character at column " + std::to_string(k + 1) +
+                                    " is not in code page 437's printable set");
       }
     }
     if (line.rfind("==", 0) == 0) {
@@ -106,8 +109,7 @@ bool CompileHelpSource(std::string_view source, std::map<int, HelpTopic>& topics
       return fail(lineNumber, "line longer than 80 characters (the joining blank included)");
     }
     if (current->lineCount >= kMaxHelpLines) {
-      return fail(lineNumber, "topic " + std::to_string(currentNumber) +
-                                  " has more than 50 lines");
+      return fail(lineNumber, "topic " + std::to_string(currentNumber) + " has more than 50 lines");
     }
     ++current->lineCount;
     current->lines[current->lineCount] = stored;

@@ -4,14 +4,13 @@
 #include <string_view>
 
 #include "help/help_file.h"
-#include "shell/text_utils.h"
+#include "textui/text_utils.h"
 
 namespace chorvox {
 namespace {
 
 constexpr const char* kSavedScreen = "HSCHIRM.TMP";
 constexpr HelpWindowRect kZoomedWindow{1, 2, 80, 23};
-constexpr int kKeyEsc = 27, kKeyEnter = 13, kKeyTab = 9;
 
 HelpWindowRect ActiveWindow(const HelpWindowRect& window, bool smallWindow) {
   return smallWindow ? window : kZoomedWindow;
@@ -50,14 +49,13 @@ void DrawHelpKeys(Platform& p) {
       key = !key;
     }
   };
-  pairRow(1, {" Page Up/Down ", "Scroll screen ", "     Tab ", "Select keyword (", "Enter ",
-              " Done)"});
-  pairRow(2, {"           F5 ", "Zoom          ", "      F1 ", "Previous topic ",
-              "         Esc ", "Close help"});
+  pairRow(
+      1, {" Page Up/Down ", "Scroll screen ", "     Tab ", "Select keyword (", "Enter ", " Done)"});
+  pairRow(2, {"           F5 ", "Zoom          ", "      F1 ", "Previous topic ", "         Esc ",
+              "Close help"});
 }
 
-void SetHelpTextArea(Platform& p, const HelpWindowRect& window, bool smallWindow, int& w,
-                     int& h) {
+void SetHelpTextArea(Platform& p, const HelpWindowRect& window, bool smallWindow, int& w, int& h) {
   const HelpWindowRect r = ActiveWindow(window, smallWindow);
   p.text.SetWindow(r.x1 + 4, r.y1 + 1, r.x2 - 4, r.y2 - 1);
   w = r.x2 - r.x1 - 8;
@@ -90,9 +88,8 @@ void WriteHelpLine(Platform& p, std::string_view line, int selectedKeyword, int&
   p.text.WriteLine();
 }
 
-void ShowTopicPages(Platform& p, int32_t topic, int w, int h, int& firstLine,
-                    int& selectedKeyword, int32_t& linkTarget, int& key,
-                    const HelpWindowRect& window, bool smallWindow) {
+void ShowTopicPages(Platform& p, int32_t topic, int w, int h, int& firstLine, int& selectedKeyword,
+                    int32_t& linkTarget, int& key, const HelpWindowRect& window, bool smallWindow) {
   uint16_t lastRecord = 0;
   BuildHelpPages(topic, static_cast<uint16_t>(std::max(w, 1)), lastRecord);
   const int perPage = (lastRecord - firstLine < h) ? lastRecord + 1 : h;
@@ -116,35 +113,35 @@ void ShowTopicPages(Platform& p, int32_t topic, int w, int h, int& firstLine,
     }
     key = p.device.ReadKey();
     redraw = false;
-    if (key == kKeyEsc) return;
+    if (key == key::kEsc) return;
     if (key == 0) {
       key = p.device.ReadKey();
-      if (key == 81) {  // PgDn
-        if (firstLine + h < lastRecord) {
+      if (key == scan::kPgDn) {  // while a record after the page is left
+        if (firstLine + h <= lastRecord) {
           firstLine += h;
           if (firstLine + h > lastRecord) firstLine = lastRecord - h + 1;
           clearArea();
           selectedKeyword = 1;
           redraw = true;
         }
-      } else if (key == 73) {  // PgUp
+      } else if (key == scan::kPgUp) {
         if (firstLine > 0) {
           clearArea();
           selectedKeyword = 1;
           redraw = true;
         }
         firstLine = firstLine > h ? firstLine - h : 0;
-      } else if (key == 63 || key == 59) {  // F5, F1
+      } else if (key == scan::kF5 || key == scan::kF1) {
         return;
       }
-    } else if (key == kKeyTab) {
+    } else if (key == key::kTab) {
       if (keywordCount > 1) {
         ++selectedKeyword;
         if (selectedKeyword > keywordCount) selectedKeyword = 1;
         SetHelpTextArea(p, window, smallWindow, width, height);
         redraw = true;
       }
-    } else if (key == kKeyEnter) {
+    } else if (key == key::kEnter) {
       if (linkTarget != kNoLink) return;
     }
   }
@@ -167,9 +164,9 @@ void RunHelpTopicAt(Platform& p, int32_t topic, const HelpWindowRect& window, bo
   do {
     ShowTopicPages(p, topic, w, h, firstLine, selectedKeyword, linkTarget, key, window,
                    smallWindow);
-    if (key == kKeyEsc) {
+    if (key == key::kEsc) {
       closed = true;
-    } else if (key == 63) {  // F5: zoom or back
+    } else if (key == scan::kF5) {  // zoom or back
       smallWindow = !smallWindow;
       if (smallWindow) {
         RestoreTextScreen(p, kSavedScreen);
@@ -179,12 +176,12 @@ void RunHelpTopicAt(Platform& p, int32_t topic, const HelpWindowRect& window, bo
       selectedKeyword = 1;
       DrawHelpWindow(p, window, smallWindow);
       SetHelpTextArea(p, window, smallWindow, w, h);
-    } else if (key == kKeyEnter && depth + 1 >= kMaxTopicDepth) {
+    } else if (key == key::kEnter && depth + 1 >= kMaxTopicDepth) {
       topic = linkTarget;
       firstLine = 0;
       selectedKeyword = 1;
       SetHelpTextArea(p, window, smallWindow, w, h);
-    } else if (key == kKeyEnter) {
+    } else if (key == key::kEnter) {
       RunHelpTopicAt(p, linkTarget, window, smallWindow, closed, depth + 1);
       RestoreTextScreen(p, kSavedScreen);
       DrawHelpKeys(p);
@@ -194,7 +191,7 @@ void RunHelpTopicAt(Platform& p, int32_t topic, const HelpWindowRect& window, bo
       p.text.SetTextBackground(0);
       p.text.ClearScreen();
     }
-  } while (key != 59 && !closed);
+  } while (key != scan::kF1 && !closed);
 }
 
 }  // namespace

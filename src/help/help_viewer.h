@@ -4,12 +4,9 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "textui/help_window.h"
 
 namespace chorvox {
-
-struct HelpWindowRect {
-  int x1 = 1, y1 = 1, x2 = 80, y2 = 25;  // 1-based screen columns and rows
-};
 
 void ShowHelpFromMenu(Platform& p, int32_t topic, HelpWindowRect window, bool enabled);
 void ShowHelp(Platform& p, int32_t topic, HelpWindowRect window);
@@ -17,13 +14,11 @@ void ShowHelp(Platform& p, int32_t topic, HelpWindowRect window);
 // The viewer's parts.
 void RunHelpTopic(Platform& p, int32_t topic, const HelpWindowRect& window, bool smallWindow,
                   bool& closed);
-void ShowTopicPages(Platform& p, int32_t topic, int w, int h, int& firstLine,
-                    int& selectedKeyword, int32_t& linkTarget, int& key,
-                    const HelpWindowRect& window, bool smallWindow);
+void ShowTopicPages(Platform& p, int32_t topic, int w, int h, int& firstLine, int& selectedKeyword,
+                    int32_t& linkTarget, int& key, const HelpWindowRect& window, bool smallWindow);
 void WriteHelpLine(Platform& p, std::string_view line, int selectedKeyword, int& keywordCount,
                    int32_t& linkTarget);
-void SetHelpTextArea(Platform& p, const HelpWindowRect& window, bool smallWindow, int& w,
-                     int& h);
+void SetHelpTextArea(Platform& p, const HelpWindowRect& window, bool smallWindow, int& w, int& h);
 void DrawHelpWindow(Platform& p, const HelpWindowRect& window, bool smallWindow);
 void DrawHelpKeys(Platform& p);
 

@@ -1,33 +1,18 @@
 #include "model/animal_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 
 #include "platform/errors.h"
-#include "shell/text_utils.h"
+#include "platform/input_file.h"
 
 namespace chorvox {
 namespace {
 
 constexpr int kFractionBits = 39;
 constexpr int kExponentBias = 129;
-
-// The animal table's window on the screen and its inner size.
-constexpr int kTableX1 = 15, kTableY1 = 7, kTableX2 = 65, kTableY2 = 21;
-constexpr int kTableW = 50, kTableH = 15;
-constexpr int kVisibleRows = 11;
-constexpr size_t kRowColumns = 45;  // a row runs from column 4 to column 48
-
-// Code page 437 frame characters.
-constexpr uint8_t kDoubleH = 205, kSingleH = 196, kDoubleV = 186, kSingleV = 179;
-constexpr uint8_t kTopLeft = 201, kTopRight = 187, kBottomRight = 188, kBottomLeft = 200;
-constexpr uint8_t kTeeLeft = 199, kTeeRight = 182, kTeeTop = 209, kCross = 197;
 
 std::string ReadText(const uint8_t* bytes) {
   const int length = std::min<int>(bytes[0], 3);
@@ -38,36 +23,6 @@ void WriteText(const std::string& text, uint8_t* bytes) {
   const size_t length = std::min<size_t>(text.size(), 3);
   bytes[0] = static_cast<uint8_t>(length);
   for (size_t i = 0; i < length; ++i) bytes[1 + i] = static_cast<uint8_t>(text[i]);
-}
-
-void PutChar(Platform& p, int x, int y, uint8_t c) {
-  p.text.GotoXY(x, y);
-  p.text.WriteChar(c);
-}
-
-void SelectTableWindow(Platform& p) {
-  p.text.SetWindow(kTableX1, kTableY1, kTableX2, kTableY2);
-}
-
-// Reads one key; an extended key comes back as its scan code plus 256.
-int ReadKeyCode(Platform& p) {
-  const int c = p.device.ReadKey();
-  if (c != 0) return c;
-  return 256 + p.device.ReadKey();
-}
-
-// Shown in the table's window when the file holds no animal that can be taken; waits for a
-// key.
-void ShowNoAnimals(Platform& p, const std::string& first, const std::string& second) {
-  p.text.SetTextColor(15);
-  p.text.SetTextBackground(1);
-  const std::string lines[] = {first, second, "", "Press any key"};
-  int row = 6;
-  for (const std::string& line : lines) {
-    p.text.GotoXY(static_cast<int>(kTableW + 1 - line.size()) / 2 + 1, row++);
-    p.text.Write(line);
-  }
-  ReadKeyCode(p);
 }
 
 }  // namespace
@@ -139,35 +94,12 @@ void EncodeAnimalRecord(const AnimalRecord& animal, uint8_t* bytes) {
 }
 
 int ReadAnimalFile(const std::string& path, AnimalTable& animals) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowIoError(path);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ThrowIoError(path, error);
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    ThrowIoError(path, EISDIR);
-  }
-  const long long inFile = static_cast<long long>(info.st_size) / kAnimalRecordBytes;
+  InputFile file(path);
+  const long long inFile = static_cast<long long>(file.Info().st_size) / kAnimalRecordBytes;
   const int toRead = static_cast<int>(std::min<long long>(inFile, kMaxAnimals));
   uint8_t buffer[kMaxAnimals * kAnimalRecordBytes];
-  const size_t wanted = static_cast<size_t>(toRead) * kAnimalRecordBytes;
-  size_t got = 0;
-  while (got < wanted) {
-    const ssize_t n = ::read(fd, buffer + got, wanted - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      ThrowIoError(path, error);
-    }
-    if (n == 0) break;  // the file shrank while being read
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
+  // A file that shrank while being read gives fewer records.
+  const size_t got = file.Read(buffer, static_cast<size_t>(toRead) * kAnimalRecordBytes);
   const int records = static_cast<int>(got / kAnimalRecordBytes);
   for (int n = 1; n <= records; ++n) {
     animals[static_cast<size_t>(n)] = DecodeAnimalRecord(buffer + (n - 1) * kAnimalRecordBytes);
@@ -205,137 +137,6 @@ std::string PairProblem(const AnimalRecord& a, const AnimalRecord& b) {
            " ms";
   }
   return {};
-}
-
-void DrawAnimalTable(Platform& p) {
-  SelectTableWindow(p);
-  p.text.SetTextColor(15);
-  p.text.SetTextBackground(1);
-  p.text.ClearScreen();
-  const int w = kTableW, h = kTableH;
-  for (int x = 3; x <= w; ++x) {
-    PutChar(p, x, 1, kDoubleH);
-    PutChar(p, x, h, kDoubleH);
-    PutChar(p, x, 3, kSingleH);
-  }
-  for (int y = 2; y <= h; ++y) {
-    PutChar(p, 2, y, kDoubleV);
-    PutChar(p, w, y, kDoubleV);
-  }
-  PutChar(p, 2, 1, kTopLeft);
-  PutChar(p, w, 1, kTopRight);
-  PutChar(p, w, h, kBottomRight);
-  PutChar(p, 2, h, kBottomLeft);
-  PutChar(p, 2, 3, kTeeLeft);
-  PutChar(p, w, 3, kTeeRight);
-  for (int x : {9, 19, 29, 39}) {
-    PutChar(p, x, 1, kTeeTop);
-    PutChar(p, x, 2, kSingleV);
-    PutChar(p, x, 3, kCross);
-  }
-  const std::pair<int, const char*> heads[] = {
-      {12, "Animal"}, {21, "Intens."}, {31, "Length"}, {42, "Discont"}};
-  for (const auto& [x, head] : heads) {
-    p.text.GotoXY(x, 2);
-    p.text.Write(head);
-  }
-}
-
-void DrawAnimalRows(Platform& p, const AnimalTable& animals, int first, int selected, int count) {
-  SelectTableWindow(p);
-  const int visible = std::min(count, kVisibleRows);
-  const std::string bar(1, static_cast<char>(kSingleV));
-  for (int i = first; i <= first + visible - 1; ++i) {
-    if (i < 1 || i > kMaxAnimals) continue;
-    const AnimalRecord& animal = animals[static_cast<size_t>(i)];
-    if (i == selected) {
-      p.text.SetTextColor(0);
-      p.text.SetTextBackground(3);
-    } else {
-      p.text.SetTextColor(15);
-      p.text.SetTextBackground(1);
-    }
-    std::string line(1, ' ');
-    for (const std::string& part :
-         {FormatInt(i, 3), std::string(" "), bar, std::string(3, ' '), PadLeft(animal.number, 3),
-          std::string(3, ' '), bar, std::string(3, ' '), PadLeft(animal.intensity, 3),
-          std::string(3, ' '), bar, std::string(3, ' '), FormatInt(animal.cycleLength, 4),
-          std::string(2, ' '), bar, std::string(2, ' '), FormatReal(animal.discontinuity, 6, 4),
-          std::string(" ")}) {
-      line += part;
-    }
-    // Values too wide for their columns must not run over the frame or scroll the window.
-    if (line.size() > kRowColumns) line.resize(kRowColumns);
-    p.text.GotoXY(4, i - first + 4);
-    p.text.Write(line);
-  }
-}
-
-int ChooseAnimalRow(Platform& p, const AnimalTable& animals, int count) {
-  count = std::min(count, kMaxAnimals);
-  if (count < 1) return 0;
-  int selected = 1, first = 1;
-  DrawAnimalRows(p, animals, first, selected, count);
-  for (;;) {
-    const int key = ReadKeyCode(p);
-    bool redraw = true;
-    switch (key) {
-      case 13:
-        // A record the model cannot compute with is not taken.
-        if (AnimalProblem(animals[static_cast<size_t>(selected)]).empty()) return selected;
-        Beep(p);
-        redraw = false;
-        break;
-      case 256 + 72:  // Up
-        if (selected > 1) {
-          --selected;
-          if (selected < first) --first;
-        }
-        break;
-      case 256 + 80:  // Down
-        if (selected < count) {
-          ++selected;
-          if (selected >= first + kVisibleRows) ++first;
-        }
-        break;
-      case 256 + 73:  // PgUp
-        first = first > kVisibleRows ? first - kVisibleRows : 1;
-        selected = std::max(selected - kVisibleRows, 1);
-        break;
-      case 256 + 81:  // PgDn
-        if (count > kVisibleRows) {
-          first = first < count - 2 * kVisibleRows ? first + kVisibleRows : count - 10;
-          selected = std::min(selected + kVisibleRows, count);
-        } else {
-          selected = count;
-        }
-        break;
-      default:
-        Beep(p);
-        redraw = key >= 256;
-        break;
-    }
-    if (redraw) DrawAnimalRows(p, animals, first, selected, count);
-  }
-}
-
-void LoadAndChooseAnimal(Platform& p, const std::string& fileName, AnimalRecord& animal) {
-  DrawAnimalTable(p);
-  AnimalTable animals{};
-  const int count = std::min(ReadAnimalFile(fileName, animals), kMaxAnimals);
-  int usable = 0;
-  for (int n = 1; n <= count; ++n) usable += AnimalProblem(animals[static_cast<size_t>(n)]).empty();
-  if (count < 1) {
-    ShowNoAnimals(p, "No animals in " + fileName + ":", "the file holds no 64-byte record.");
-  } else if (usable == 0) {
-    // Without this the table could not be left: Enter refuses every record.
-    ShowNoAnimals(p, "No usable animals in " + fileName + ":",
-                  "no record has values the model can use.");
-  } else {
-    animal = animals[static_cast<size_t>(ChooseAnimalRow(p, animals, count))];
-  }
-  SelectTableWindow(p);
-  p.text.ClearScreen();
 }
 
 }  // namespace chorvox

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "model/oscillator.h"
-#include "platform/platform.h"
 
 namespace chorvox {
 
@@ -31,10 +30,5 @@ int ReadAnimalFile(const std::string& path, AnimalTable& animals);
 std::string AnimalProblem(const AnimalRecord& animal);
 // Why two animals cannot form a pair (a cycle that would get 0 steps); empty when they can.
 std::string PairProblem(const AnimalRecord& a, const AnimalRecord& b);
-
-void LoadAndChooseAnimal(Platform& p, const std::string& fileName, AnimalRecord& animal);
-void DrawAnimalTable(Platform& p);
-void DrawAnimalRows(Platform& p, const AnimalTable& animals, int first, int selected, int count);
-int ChooseAnimalRow(Platform& p, const AnimalTable& animals, int count);
 
 }  // namespace chorvox

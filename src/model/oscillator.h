@@ -1,6 +1,7 @@
 #pragma once
 // Animals and oscillators: the shared model of every analysis. Times are counted in phase
 // steps, 1/200 of the longer free-running cycle of a pair.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -15,8 +16,8 @@ constexpr int kMaxPhaseSteps = 200;
 struct AnimalRecord {
   std::string number;
   std::string intensity;
-  uint16_t cycleLength = 0;     // ms
-  double discontinuity = 0.0;   // fraction of the cycle
+  uint16_t cycleLength = 0;           // ms
+  double discontinuity = 0.0;         // fraction of the cycle
   std::array<double, 4> prcBefore{};  // a0..a3
   std::array<double, 4> prcAfter{};   // b0..b3
   bool operator==(const AnimalRecord&) const = default;
@@ -38,9 +39,31 @@ struct OscillatorPair {
   const Oscillator& operator[](int i) const { return osc[static_cast<size_t>(i - 1)]; }
 };
 
+// Two animals as the bifurcation sweeps take them: [0] = A, [1] = B.
+using AnimalPair = std::array<AnimalRecord, 2>;
+
+// cycleSteps as a usable table length: values outside 0..200 never index past the tables.
+inline int UsedSteps(int16_t cycleSteps) {
+  return std::clamp<int>(cycleSteps, 0, kMaxPhaseSteps);
+}
+
 // Recomputes cycleSteps, jumpStep and response of both oscillators from their animals.
 void BuildResponseTables(OscillatorPair& pair);
 void BuildResponseTable(Oscillator& oscillator, int16_t longest);
+
+// BuildResponseTable in its two halves, for callers that rebuild tables often (the sweeps):
+// the perturbed cycle of every step as a fraction of the free cycle depends only on the
+// animal's curve and its number of steps; the table scales it to the pair's longer cycle.
+struct CycleFractions {
+  int steps = 0;
+  uint16_t jumpStep = 0;
+  std::array<double, kMaxPhaseSteps> cycle{};  // (1 - phi) + delta, never below 0
+};
+// The steps of a cycle that is `ratio` (cycle length / the pair's longest) long: 1..200.
+int CycleStepsForRatio(double ratio);
+void ComputeCycleFractions(const AnimalRecord& animal, int steps, CycleFractions& out);
+// response, cycleSteps and jumpStep of the oscillator from the fractions of its steps.
+void ScaleResponseTable(const CycleFractions& fractions, double ratio, Oscillator& oscillator);
 uint8_t OtherOscillator(uint8_t i);
 void ClearAnimal(AnimalRecord& animal);
 
@@ -48,6 +71,8 @@ void ClearAnimal(AnimalRecord& animal);
 AnimalRecord PeriodicAnimal(uint16_t cycleLength);
 
 // x taken to the nearest integer, halves away from zero.
-inline long long Nearest(double x) { return std::llround(x); }
+inline long long Nearest(double x) {
+  return std::llround(x);
+}
 
 }  // namespace chorvox

@@ -1,14 +1,12 @@
 #include "model/range_defaults.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-#include "coupling/coupling_iteration.h"
+#include "platform/text_page.h"
 
 namespace chorvox {
 namespace {
-
-constexpr double kSmallestFactor = 0.3;
-constexpr double kLargestFactor = 2.0;
 
 // The steps of an oscillator's cycle that a stimulus can take away: j is the first stimulus
 // step that changes the cycle, moved later when the shortest perturbed cycle m is shorter
@@ -47,6 +45,31 @@ RangeDefaults RangeDefaultsFromTables(const OscillatorPair& pair, bool periodicB
   }
   d.steps = 200;
   return d;
+}
+
+bool MinimalFactorAccepted(uint16_t cycleA, double factor) {
+  return factor >= kSmallestFactor && factor <= 1.0 && Nearest(cycleA * (factor + 0.01)) <= 32767;
+}
+
+bool MaximalFactorAccepted(uint16_t cycleA, double minimal, double factor) {
+  return factor > minimal && factor <= kLargestFactor && Nearest(cycleA * factor) <= 32767;
+}
+
+bool SweepStepsAccepted(long long steps) {
+  return steps >= kFewestSweepSteps && steps <= kMostSweepSteps;
+}
+
+bool RangeAccepted(uint16_t cycleA, double minimal, double maximal, long long steps) {
+  return MinimalFactorAccepted(cycleA, minimal) &&
+         MaximalFactorAccepted(cycleA, minimal, maximal) && SweepStepsAccepted(steps);
+}
+
+std::string FactorFieldText(double factor) {
+  return FormatReal(factor, 5, 2);
+}
+
+double OfferedFactor(double factor) {
+  return std::strtod(FactorFieldText(factor).c_str(), nullptr);
 }
 
 RangeDefaults ComputeRangeDefaults(const AnimalRecord& a, const AnimalRecord& b) {

@@ -11,7 +11,16 @@ class Surface;
 
 struct TimeOfDay {
   int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+  bool operator==(const TimeOfDay&) const = default;
 };
+
+// The system's local time of day, to the hundredth (a leap second counts as second 59).
+TimeOfDay SystemTimeOfDay();
+
+// Codes of the ordinary keys the program handles by name.
+namespace key {
+constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
+}  // namespace key
 
 // Scan codes of the extended keys the program uses (ReadKey gives 0, then the code).
 namespace scan {

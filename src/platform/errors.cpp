@@ -13,12 +13,15 @@ IoError::IoError(std::string file, int errorNumber, std::string detail)
 
 std::string DescribeIoError(const IoError& e) {
   const std::string what = e.detail().empty() ? std::strerror(e.errorNumber()) : e.detail();
-  return "chorvox: " + e.file() + ": " + what + " (error " + std::to_string(e.errorNumber()) +
-         ")";
+  return "chorvox: " + e.file() + ": " + what + " (error " + std::to_string(e.errorNumber()) + ")";
 }
 
-void ThrowIoError(const std::string& file) { ThrowIoError(file, errno != 0 ? errno : EIO); }
+void ThrowIoError(const std::string& file) {
+  ThrowIoError(file, errno != 0 ? errno : EIO);
+}
 
-void ThrowIoError(const std::string& file, int errorNumber) { throw IoError(file, errorNumber); }
+void ThrowIoError(const std::string& file, int errorNumber) {
+  throw IoError(file, errorNumber);
+}
 
 }  // namespace chorvox

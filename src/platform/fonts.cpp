@@ -22,15 +22,21 @@ const StrokeFont& StrokeFontFor(int font) {
   return font == 1 ? kStrokeFontRegular : kStrokeFontSmall;
 }
 
+StrokeFace StrokeFaceFor(int font, int size) {
+  if (font == 2 && size == 4) return {&kStrokeFontSmall4, 1.0};
+  if (font == 2 && size == 5) return {&kStrokeFontSmall5, 1.0};
+  return {&StrokeFontFor(font), StrokeScale(font, size)};
+}
+
 TextMetrics MeasureText(int font, int size, std::string_view cp437) {
   if (font != 1 && font != 2) {
     const int n = std::clamp(size, 1, 40);
     return {static_cast<int>(cp437.size()) * 8 * n, 8 * n};
   }
-  const StrokeFont& f = StrokeFontFor(font);
-  const double scale = StrokeScale(font, size);
+  const StrokeFace face = StrokeFaceFor(font, size);
   int width = 0;
-  for (char c : cp437) width += StrokeAdvance(f.glyphs[static_cast<uint8_t>(c)], scale);
+  for (char c : cp437)
+    width += StrokeAdvance(face.font->glyphs[static_cast<uint8_t>(c)], face.scale);
   return {width, StrokeCapRows(font, size)};
 }
 

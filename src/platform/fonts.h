@@ -30,6 +30,10 @@ struct StrokeFont {
 };
 extern const StrokeFont kStrokeFontRegular;  // graphics font 1
 extern const StrokeFont kStrokeFontSmall;    // graphics font 2
+// Font 2 at sizes 4 and 5, drawn by hand on the pixel grid (data/small_glyphs.txt): its font
+// units are pixels. Each glyph advances as far as its outline does at that size.
+extern const StrokeFont kStrokeFontSmall4;
+extern const StrokeFont kStrokeFontSmall5;
 
 // Pixel metrics of a graphics font at a size: the text's box for direction 0. Stroked
 // glyphs are scaled so that a capital spans `capRows` pixel rows, cap line to baseline;
@@ -38,11 +42,18 @@ struct TextMetrics {
   int width = 0;   // TextWidth
   int height = 0;  // TextHeight: rows of the box
 };
-// Font units to pixels for a stroked font (1 or 2) at a size.
+// Font units to pixels for the outlines of a stroked font (1 or 2) at a size.
 double StrokeScale(int font, int size);
 // Rows a capital letter covers in a stroked font at a size.
 int StrokeCapRows(int font, int size);
+// The outlines of a stroked font.
 const StrokeFont& StrokeFontFor(int font);
+// The glyphs a stroked font draws at a size, and their font units to pixels.
+struct StrokeFace {
+  const StrokeFont* font = nullptr;
+  double scale = 1;
+};
+StrokeFace StrokeFaceFor(int font, int size);
 // A glyph's advance in whole pixels: every glyph starts on a pixel, so it looks the same
 // wherever it stands.
 int StrokeAdvance(const StrokeGlyph& g, double scale);

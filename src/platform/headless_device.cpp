@@ -1,41 +1,17 @@
 #include "platform/headless_device.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <map>
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace chorvox {
 namespace {
 
 constexpr int64_t kPollUs = 1000;
 constexpr int64_t kDayUs = 24LL * 3600 * 1'000'000;
-
-struct CaseInsensitiveLess {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) <
-             std::tolower(static_cast<unsigned char>(y));
-    });
-  }
-};
-
-const std::map<std::string, std::vector<uint8_t>, CaseInsensitiveLess>& NamedKeys() {
-  static const std::map<std::string, std::vector<uint8_t>, CaseInsensitiveLess> keys = {
-      {"Enter", {13}},         {"Esc", {27}},       {"Tab", {9}},        {"Backspace", {8}},
-      {"Space", {32}},         {"Up", {0, 72}},     {"Down", {0, 80}},   {"Left", {0, 75}},
-      {"Right", {0, 77}},      {"Home", {0, 71}},   {"End", {0, 79}},    {"PgUp", {0, 73}},
-      {"PgDn", {0, 81}},       {"Insert", {0, 82}}, {"Delete", {0, 83}}, {"F1", {0, 59}},
-      {"F2", {0, 60}},         {"F3", {0, 61}},     {"F4", {0, 62}},     {"F5", {0, 63}},
-      {"F6", {0, 64}},         {"F7", {0, 65}},     {"F8", {0, 66}},     {"F9", {0, 67}},
-      {"F10", {0, 68}},        {"F11", {0, 133}},   {"F12", {0, 134}},   {"Ctrl+Left", {0, 115}},
-      {"Ctrl+Right", {0, 116}}};
-  return keys;
-}
 
 }  // namespace
 
@@ -74,11 +50,11 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view tokens) {
       waitPending = true;
       continue;
     }
-    const auto named = NamedKeys().find(token);
+    const std::optional<NamedKey> named = KeyNamed(token);
     ScriptKey key;
     key.waitUs = wait;
-    if (named != NamedKeys().end()) {
-      key.codes = named->second;
+    if (named) {
+      key.codes = PcKeyCodes(named->key, named->mods);
     } else {
       std::string cp;
       if (!TryCp437(token, cp) || cp.size() != 1) {
@@ -177,14 +153,23 @@ bool HeadlessDevice::KeyPressed() {
   return NextKeyReady();
 }
 
+void HeadlessDevice::Record(int frequencyHz) {
+  if (!recordSounds_) return;
+  if (sounds_.size() >= kMaxSoundEvents) {
+    sounds_.erase(sounds_.begin(),
+                  sounds_.begin() + static_cast<std::ptrdiff_t>(kMaxSoundEvents / 2));
+  }
+  sounds_.push_back({nowUs_, frequencyHz});
+}
+
 void HeadlessDevice::Sound(int frequencyHz) {
   frequencyHz_ = frequencyHz;
-  if (recordSounds_) sounds_.push_back({nowUs_, frequencyHz});
+  Record(frequencyHz);
 }
 
 void HeadlessDevice::NoSound() {
   frequencyHz_ = 0;
-  if (recordSounds_) sounds_.push_back({nowUs_, 0});
+  Record(0);
 }
 
 void HeadlessDevice::Delay(int delayMs) {

@@ -56,6 +56,8 @@ class HeadlessDevice : public Device {
   }
 
   int64_t NowUs() const { return nowUs_; }
+  // The recorded tones, the latest kMaxSoundEvents at most (older ones are dropped in halves).
+  static constexpr size_t kMaxSoundEvents = size_t{1} << 20;
   const std::vector<SoundEvent>& Sounds() const { return sounds_; }
   void ClearSounds() { sounds_.clear(); }
   void SetRecordSounds(bool on) { recordSounds_ = on; }
@@ -65,6 +67,7 @@ class HeadlessDevice : public Device {
 
  private:
   void Advance(int64_t us);
+  void Record(int frequencyHz);
   void ArmNextKey();
   bool NextKeyReady() const;
 

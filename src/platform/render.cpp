@@ -1,15 +1,9 @@
 #include "platform/render.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/errors.h"
 #include "platform/fonts.h"
 
 namespace chorvox {
@@ -155,74 +149,12 @@ void RenderSurface(const Surface& surface, int scale, bool blinkOn, RgbImage& ou
   }
 }
 
-namespace {
-
-struct PngWriter {
-  FILE* file = nullptr;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngWriter() {
-    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (file) std::fclose(file);
-  }
-};
-
-void OnPngError(png_structp png, png_const_charp) {
-  std::longjmp(png_jmpbuf(png), 1);
-}
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// The libpng part, kept free of C++ objects with destructors because of longjmp.
-bool EncodePng(PngWriter& w, const RgbImage& image) {
-  if (setjmp(png_jmpbuf(w.png))) return false;
-  png_init_io(w.png, w.file);
-  png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(w.png, 6);
-  png_write_info(w.png, w.info);
-  const size_t rowBytes = static_cast<size_t>(image.width) * 3;
-  for (int y = 0; y < image.height; ++y) {
-    png_write_row(w.png, const_cast<png_bytep>(image.rgb.data() + y * rowBytes));
-  }
-  png_write_end(w.png, w.info);
-  return true;
-}
-
-}  // namespace
-
-void WritePng(const std::string& path, const RgbImage& image) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.rgb.size() != static_cast<size_t>(image.width) * image.height * 3) {
-    ThrowIoError(path, EINVAL);
-  }
-  PngWriter w;
-  w.file = std::fopen(path.c_str(), "wb");
-  if (!w.file) ThrowIoError(path);
-  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-  if (w.png) w.info = png_create_info_struct(w.png);
-  if (!w.png || !w.info) ThrowIoError(path, ENOMEM);
-  errno = 0;
-  if (!EncodePng(w, image)) ThrowIoError(path, errno != 0 ? errno : EIO);
-  FILE* f = w.file;
-  w.file = nullptr;
-  if (std::ferror(f) != 0) {
-    const int e = errno != 0 ? errno : EIO;
-    std::fclose(f);
-    ThrowIoError(path, e);
-  }
-  if (std::fclose(f) != 0) ThrowIoError(path);
-}
-
-void WriteScreenPng(const std::string& path, const TextPage& page, const Surface& surface,
-                    int scale) {
-  RgbImage image;
+void RenderScreen(const TextPage& page, const Surface& surface, int scale, RgbImage& out) {
   if (surface.IsOpen()) {
-    RenderSurface(surface, scale, true, image);
+    RenderSurface(surface, scale, true, out);
   } else {
-    RenderTextPage(page, scale, true, image);
+    RenderTextPage(page, scale, true, out);
   }
-  WritePng(path, image);
 }
 
 std::string TextPageAsUtf8(const TextPage& page) {

@@ -1,5 +1,5 @@
 #pragma once
-// Turning the screens into RGB images: shared by the window and by PNG export.
+// Turning the screens into RGB images: shared by every front end and by PNG export.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,12 +26,8 @@ void RenderTextPage(const TextPage& page, int scale, bool blinkOn, RgbImage& out
 // The graphics framebuffer: 640 x 480 pixels times `scale`.
 void RenderSurface(const Surface& surface, int scale, bool blinkOn, RgbImage& out);
 
-// Writes an RGB image as PNG; throws IoError on failure.
-void WritePng(const std::string& path, const RgbImage& image);
-
-// Renders whichever screen is showing (graphics while open, else text) and writes it.
-void WriteScreenPng(const std::string& path, const TextPage& page, const Surface& surface,
-                    int scale = 1);
+// Whichever screen is showing: the graphics screen while it is open, else the text page.
+void RenderScreen(const TextPage& page, const Surface& surface, int scale, RgbImage& out);
 // The text page as 25 lines of UTF-8.
 std::string TextPageAsUtf8(const TextPage& page);
 

@@ -456,8 +456,9 @@ void Surface::DrawBitmapText(int x, int y, std::string_view text) {
 }
 
 void Surface::DrawStrokedText(int x, int y, std::string_view text) {
-  const StrokeFont& font = StrokeFontFor(font_);
-  const double scale = StrokeScale(font_, charSize_);
+  const StrokeFace face = StrokeFaceFor(font_, charSize_);
+  const StrokeFont& font = *face.font;
+  const double scale = face.scale;
   const TextMetrics m = MeasureText(font_, charSize_, text);
   const TextPlacement place = Place(x, y, m.width, m.height, justifyH_, justifyV_, direction_);
   int pen = 0;

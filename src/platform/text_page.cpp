@@ -6,7 +6,9 @@
 
 namespace chorvox {
 
-TextPage::TextPage() { SetTextMode(3); }
+TextPage::TextPage() {
+  SetTextMode(3);
+}
 
 void TextPage::SetTextMode(int /*mode*/) {
   for (int i = 0; i < kColumns * kRows; ++i) {
@@ -87,19 +89,29 @@ void TextPage::Write(std::string_view cp437) {
   for (char c : cp437) WriteChar(static_cast<uint8_t>(c));
 }
 
-void TextPage::Write(std::string_view cp437, int width) { Write(PadLeft(cp437, width)); }
+void TextPage::Write(std::string_view cp437, int width) {
+  Write(PadLeft(cp437, width));
+}
 
-void TextPage::WriteInt(long long value, int width) { Write(FormatInt(value, width)); }
+void TextPage::WriteInt(long long value, int width) {
+  Write(FormatInt(value, width));
+}
 
 void TextPage::WriteReal(double value, int width, int decimals) {
   Write(FormatReal(value, width, decimals));
 }
 
-void TextPage::WriteLine() { NewLine(); }
+void TextPage::WriteLine() {
+  NewLine();
+}
 
-void TextPage::ReadScreenBuffer(uint8_t* out) const { std::memcpy(out, page_.data(), kPageBytes); }
+void TextPage::ReadScreenBuffer(uint8_t* out) const {
+  std::memcpy(out, page_.data(), kPageBytes);
+}
 
-void TextPage::WriteScreenBuffer(const uint8_t* in) { std::memcpy(page_.data(), in, kPageBytes); }
+void TextPage::WriteScreenBuffer(const uint8_t* in) {
+  std::memcpy(page_.data(), in, kPageBytes);
+}
 
 std::string PadLeft(std::string_view text, int width) {
   std::string out;
@@ -109,7 +121,8 @@ std::string PadLeft(std::string_view text, int width) {
 }
 
 std::string FormatReal(double value, int width, int decimals) {
-  if (!std::isfinite(value)) return PadLeft(std::isnan(value) ? "NAN" : (value > 0 ? "+INF" : "-INF"), width);
+  if (!std::isfinite(value))
+    return PadLeft(std::isnan(value) ? "NAN" : (value > 0 ? "+INF" : "-INF"), width);
   char buf[512];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   std::string s = buf;
@@ -122,7 +135,8 @@ std::string FormatReal(double value, int width, int decimals) {
   if (point != std::string::npos && tieDigit < w.size() && w[tieDigit] == '5' &&
       w.find_first_not_of('0', tieDigit + 1) == std::string::npos) {
     const double scale = std::pow(10.0, decimals);
-    const double away = (value < 0 ? -1.0 : 1.0) * (std::floor(std::fabs(value) * scale) + 1.0) / scale;
+    const double away =
+        (value < 0 ? -1.0 : 1.0) * (std::floor(std::fabs(value) * scale) + 1.0) / scale;
     std::snprintf(buf, sizeof buf, "%.*f", decimals, away);
     s = buf;
   }
@@ -131,6 +145,8 @@ std::string FormatReal(double value, int width, int decimals) {
   return PadLeft(s, width);
 }
 
-std::string FormatInt(long long value, int width) { return PadLeft(std::to_string(value), width); }
+std::string FormatInt(long long value, int width) {
+  return PadLeft(std::to_string(value), width);
+}
 
 }  // namespace chorvox

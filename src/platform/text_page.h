@@ -55,8 +55,8 @@ class TextPage {
   // Carriage return and line feed: column 1 of the next row, scrolling at the bottom.
   void WriteLine();
 
-  void ReadScreenBuffer(uint8_t* out) const;       // kPageBytes bytes
-  void WriteScreenBuffer(const uint8_t* in);       // kPageBytes bytes
+  void ReadScreenBuffer(uint8_t* out) const;  // kPageBytes bytes
+  void WriteScreenBuffer(const uint8_t* in);  // kPageBytes bytes
 
   // Direct cell access in 1-based screen coordinates (for rendering and tests).
   uint8_t CharAt(int column, int row) const { return page_[Offset(column, row)]; }

@@ -1,3 +1,5 @@
+#include "help/help_source.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "help/help_file.h"
-#include "help/help_source.h"
 
 namespace chorvox {
 namespace {
@@ -14,9 +15,10 @@ namespace {
 TEST(HelpSource, JoinsLinesWithOneBlankExceptAfterBreakAndBackslash) {
   std::map<int, HelpTopic> topics;
   HelpSourceError error;
-  ASSERT_TRUE(CompileHelpSource("== 1 One\nfirst line\nends here#\nword con\\\ntinued\n== 2 Two\n"
-                                "see one@001\n",
-                                topics, error))
+  ASSERT_TRUE(
+      CompileHelpSource("== 1 One\nfirst line\nends here#\nword con\\\ntinued\n== 2 Two\n"
+                        "see one@001\n",
+                        topics, error))
       << error.message;
   const HelpTopic& t = topics.at(1);
   EXPECT_EQ(t.lines[0], "One");
@@ -42,7 +44,12 @@ TEST(HelpSource, RefusesWithTheLineNumber) {
       {fifty, 52, "more than 50 lines"},
       {"== 1 T\n" + std::string(80, 'x') + "\n", 2, "longer than 80"},
       {"== 1 " + std::string(81, 't') + "\n", 1, "title longer"},
-      {"== 1 T\nna\xC3\xAFve \xE2\x82\xAC\n", 2, "code page 437"},
+      {"== 1 T\nna\xC3\xAFve \xE2\x82\xAC\n", 2, "character at column 7 is not in code page 437"},
+      // A smiley is code page 437's picture of byte 1, which the viewer cannot write.
+      {"== 1 T\nhi \xE2\x98\xBA there\n", 2,
+       "character at column 4 is not in code page 437's printable set"},
+      {"== 1 T\n\xC3\xA9\ttab\n", 2,
+       "character at column 2 is not in code page 437's printable set"},
       {"== 1 T\nx\n== 1 U\ny\n", 3, "twice"},
       {"== x T\n", 1, "without a number"},
       {"== 1 T\nsee map@005 here\n", 2, "topic 5, which does not exist"},
@@ -71,9 +78,9 @@ TEST(HelpSource, FileHasARecordForEveryTopicUpToTheHighest) {
   EXPECT_EQ(DecodeHelpTopic(bytes.data()).lineCount, 0);
 
   std::vector<uint8_t> damaged = bytes;
-  damaged[3 * kHelpTopicBytes + 4] = 60;                        // line count
-  damaged[4 * kHelpTopicBytes + 6] = 90;                        // title length
-  damaged.resize(damaged.size() - 1);                           // truncated
+  damaged[3 * kHelpTopicBytes + 4] = 60;  // line count
+  damaged[4 * kHelpTopicBytes + 6] = 90;  // title length
+  damaged.resize(damaged.size() - 1);     // truncated
   const auto problems = CheckHelpFile(damaged);
   EXPECT_EQ(problems.size(), 3u);  // size, line count, title length
 }

@@ -1,3 +1,5 @@
+#include "help/help_viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 
 #include "help/help_file.h"
 #include "help/help_source.h"
-#include "help/help_viewer.h"
 #include "platform/errors.h"
 #include "platform/headless_device.h"
 #include "platform/platform.h"
@@ -27,7 +28,9 @@ constexpr const char* kSource =
     "== 3 Third topic\n"
     "third text\n"
     "== 5 Paged topic\n"
-    "R2#R4#R6#R8#R10#R12#R14#R16#R18#R20#R22#R24#\n";
+    "R2#R4#R6#R8#R10#R12#R14#R16#R18#R20#R22#R24#\n"
+    "== 6 Exact pages\n"
+    "R2#R4#R6#R8#R10#R12#R14#R16#R18#R20\n";
 
 void WriteHelpFile() {
   std::map<int, HelpTopic> topics;
@@ -84,7 +87,7 @@ TEST_F(HelpViewer, WindowTextAreaAndKeyBar) {
   EXPECT_FALSE(Show(1, small_, ""));
   const TextPage& t = platform_.text;
   EXPECT_EQ(Row(t, 11, 36, 41), " HELP ");  // window column (x2 - x1) div 2 - 2 = 32
-  EXPECT_EQ(t.CharAt(6, 11), 0xC9);                // the box starts in the window's column 2
+  EXPECT_EQ(t.CharAt(6, 11), 0xC9);         // the box starts in the window's column 2
   EXPECT_EQ(Row(t, 12, 9, 19), "First topic");
   EXPECT_EQ(t.AttrAt(9, 12), 0x0B);
   EXPECT_EQ(Row(t, 14, 9, 13), "alpha");
@@ -101,8 +104,13 @@ TEST_F(HelpViewer, PagingKeepsTheLastPageFull) {
     std::string keys;
     std::string topRow;
   } cases[] = {
-      {"", "Paged"}, {"PgDn", "R10"}, {"PgDn PgDn", "R16"}, {"PgDn PgDn PgDn", "R16"},
-      {"PgDn PgDn PgUp", "R6"}, {"PgDn PgDn PgUp PgUp", "Paged"}, {"PgUp", "Paged"},
+      {"", "Paged"},
+      {"PgDn", "R10"},
+      {"PgDn PgDn", "R16"},
+      {"PgDn PgDn PgDn", "R16"},
+      {"PgDn PgDn PgUp", "R6"},
+      {"PgDn PgDn PgUp PgUp", "Paged"},
+      {"PgUp", "Paged"},
   };
   for (const auto& c : cases) {
     platform_.text.WriteScreenBuffer(before_);
@@ -114,6 +122,24 @@ TEST_F(HelpViewer, PagingKeepsTheLastPageFull) {
   platform_.text.WriteScreenBuffer(before_);
   EXPECT_FALSE(Show(5, small_, "PgDn PgDn"));
   EXPECT_EQ(Row(platform_.text, 20, 9, 11), "R24");
+}
+
+// Records 0..20: a last record that lies one page height after the first page's top must
+// still be reached by paging.
+TEST_F(HelpViewer, PagingReachesALastRecordAWholePageOn) {
+  uint16_t lastRecord = 0;
+  BuildHelpPages(6, 61, lastRecord);
+  ASSERT_EQ(lastRecord, 20);
+  EXPECT_FALSE(Show(6, small_, "PgDn"));
+  EXPECT_EQ(Row(platform_.text, 12, 9, 11), "R10");
+  platform_.text.WriteScreenBuffer(before_);
+  EXPECT_FALSE(Show(6, small_, "PgDn PgDn"));
+  EXPECT_EQ(Row(platform_.text, 12, 9, 11), "   ");  // records 11..20, the page full
+  EXPECT_EQ(Row(platform_.text, 13, 9, 11), "R12");
+  EXPECT_EQ(Row(platform_.text, 21, 9, 11), "R20");
+  platform_.text.WriteScreenBuffer(before_);
+  EXPECT_FALSE(Show(6, small_, "PgDn PgDn PgDn"));
+  EXPECT_EQ(Row(platform_.text, 21, 9, 11), "R20");
 }
 
 TEST_F(HelpViewer, TabCyclesOverThreeKeywords) {

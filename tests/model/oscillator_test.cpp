@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 namespace chorvox {
 namespace {
 
@@ -203,6 +207,57 @@ TEST(BuildResponseTable, ExtremeValuesOfAnyRecordStayInBounds) {
     }
   }
   EXPECT_EQ(Pair(cases[0], Animal(3000, 0.5))[1].jumpStep, 133);  // d beyond 1: the last step
+}
+
+// The table built the plain way, entry by entry with the library's rounding, to hold the
+// vectorised scaling and the sweeps' reuse of cycle fractions against.
+Oscillator PlainTable(const AnimalRecord& animal, int16_t longest) {
+  Oscillator o;
+  o.animal = animal;
+  const double ratio = longest > 0 ? static_cast<double>(animal.cycleLength) / longest : 0.0;
+  int steps = ratio >= 1.0
+                  ? 200
+                  : static_cast<int>(std::clamp<long long>(std::llround(ratio * 200), 1, 200));
+  if (!(ratio > 0.0)) steps = 1;
+  o.cycleSteps = static_cast<int16_t>(steps);
+  const double jump = steps * animal.discontinuity;
+  o.jumpStep = jump >= 0 ? static_cast<uint16_t>(std::llround(std::min<double>(jump, steps))) : 0;
+  const auto poly = [](const std::array<double, 4>& c, double x) {
+    return c[0] + c[1] * x + (c[2] * x) * x + ((c[3] * x) * x) * x;
+  };
+  for (int s = 0; s < steps; ++s) {
+    const double phi = s * (1.0 / steps);
+    const double delta = phi <= animal.discontinuity ? std::max(0.0, poly(animal.prcBefore, phi))
+                                                     : std::min(0.0, poly(animal.prcAfter, phi));
+    double t = (1 - phi) + delta;
+    if (!(t >= 0)) t = 0;
+    const double scaled = (t * ratio) * 200;
+    const long long r = scaled < 65536.0 ? std::llround(scaled) : steps;
+    o.response[static_cast<size_t>(s)] = static_cast<uint16_t>(std::min<long long>(r, steps));
+  }
+  return o;
+}
+
+TEST(BuildResponseTable, EqualsThePlainTableEntryByEntry) {
+  std::mt19937 rng(20261222);
+  std::uniform_real_distribution<double> coefficient(-3.0, 3.0);
+  std::uniform_real_distribution<double> discontinuity(-0.2, 1.2);
+  std::uniform_int_distribution<int> length(1, 32767);
+  for (int trial = 0; trial < 3000; ++trial) {
+    AnimalRecord a = Animal(static_cast<uint16_t>(length(rng)), discontinuity(rng));
+    for (double& c : a.prcBefore) c = coefficient(rng);
+    for (double& c : a.prcAfter) c = coefficient(rng);
+    if (trial % 7 == 0) a.prcBefore[3] = 1e300;  // values that overflow to infinity
+    const int16_t longest =
+        static_cast<int16_t>(std::max<int>(a.cycleLength, length(rng) * (trial % 3)));
+    Oscillator built;
+    built.animal = a;
+    BuildResponseTable(built, longest);
+    const Oscillator plain = PlainTable(a, longest);
+    ASSERT_EQ(built.cycleSteps, plain.cycleSteps) << trial;
+    ASSERT_EQ(built.jumpStep, plain.jumpStep) << trial;
+    ASSERT_EQ(built.response, plain.response) << trial;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
+#include "png/png_file.h"
 
 namespace chorvox {
 namespace {

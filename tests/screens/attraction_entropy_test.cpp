@@ -1,8 +1,9 @@
 // The attraction and entropy plots of both oscillators.
+#include "screens/attraction_entropy.h"
+
 #include <cmath>
 
-#include "coupling/coupling_map_plot.h"
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace chorvox::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The phase coupling map plot: its box, guide lines, curves and axis ends.
-#include "coupling/coupling_map_plot.h"
+#include "screens/coupling_map_plot.h"
 
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace chorvox::testing {
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "coupling/coupling_map_screen.h"
 #include "platform/render.h"
-#include "prc/prc_poincare_screen.h"
-#include "screen_fixture.h"
+#include "screens/coupling_map_screen.h"
+#include "screens/prc_poincare_screen.h"
+#include "support/screen_fixture.h"
 
 namespace chorvox::testing {
 namespace {
@@ -24,17 +24,17 @@ void ExpectMatchesGolden(const Surface& surface, const std::string& name) {
 class GoldenScreens : public ScreenTest {};
 
 TEST_F(GoldenScreens, CouplingMapScreen) {
-  DrawCouplingMapScreen(p_, ShippedPair(1, 4));
+  DrawCouplingMapScreen(p_, TestPair(1, 4));
   ExpectMatchesGolden(p_.gfx, "pcm_1_4");
 }
 
 TEST_F(GoldenScreens, PrcPoincareScreen) {
-  DrawPrcPoincareScreen(p_, ShippedPair(1, 4));
+  DrawPrcPoincareScreen(p_, TestPair(1, 4));
   ExpectMatchesGolden(p_.gfx, "prc_1_4");
 }
 
 TEST_F(GoldenScreens, CouplingMapScreenOfOneAnimalAtTwoIntensities) {
-  DrawCouplingMapScreen(p_, ShippedPair(1, 2));
+  DrawCouplingMapScreen(p_, TestPair(1, 2));
   ExpectMatchesGolden(p_.gfx, "pcm_1_2");
 }
 

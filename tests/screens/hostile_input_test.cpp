@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "coupling/coupling_map_plot.h"
-#include "prc/prc_plots.h"
-#include "screen_fixture.h"
+#include "screens/attraction_entropy.h"
+#include "screens/coupling_map_plot.h"
+#include "screens/prc_plots.h"
+#include "screens/readouts.h"
+#include "support/screen_fixture.h"
 
 namespace chorvox::testing {
 namespace {

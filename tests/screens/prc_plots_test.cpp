@@ -1,7 +1,7 @@
 // The PRC plot and the Poincaré map plot in their 200 x 200 panels.
-#include "prc/prc_plots.h"
+#include "screens/prc_plots.h"
 
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace chorvox::testing {
 namespace {
@@ -13,17 +13,17 @@ constexpr ScreenRect kPoincarePanel{80, 240, 280, 440};
 
 struct FrameCase {
   ScreenRect rect;
-  PlotFrameBox frame;
+  PlotBox frame;  // left, top, right, bottom
 };
 
 TEST(PlotFrameTest, SixthsOfThePanel) {
   const FrameCase cases[] = {
-      {{80, 40, 280, 240}, {33, 167, 167, 33}},   {{400, 250, 600, 450}, {33, 167, 167, 33}},
-      {{370, 100, 620, 350}, {42, 208, 208, 42}}, {{0, 0, 100, 60}, {17, 83, 50, 10}},
+      {{80, 40, 280, 240}, {33, 33, 167, 167}},   {{400, 250, 600, 450}, {33, 33, 167, 167}},
+      {{370, 100, 620, 350}, {42, 42, 208, 208}}, {{0, 0, 100, 60}, {17, 10, 83, 50}},
       {{10, 10, 10, 10}, {0, 0, 0, 0}},
   };
   for (const FrameCase& c : cases) {
-    const PlotFrameBox f = PlotFrame(c.rect);
+    const PlotBox f = PlotFrame(c.rect);
     EXPECT_EQ(f.left, c.frame.left);
     EXPECT_EQ(f.right, c.frame.right);
     EXPECT_EQ(f.bottom, c.frame.bottom);

@@ -1,6 +1,6 @@
 // The PRC and Poincaré screen as a whole: panels, fill, legend and status strip.
-#include "prc/prc_poincare_screen.h"
-#include "screen_fixture.h"
+#include "screens/prc_poincare_screen.h"
+#include "support/screen_fixture.h"
 
 namespace chorvox::testing {
 namespace {

@@ -1,7 +1,9 @@
 // The read-out panels of the phase-coupling-map screen: texts and where they land.
-#include "coupling/coupling_map_plot.h"
-#include "coupling/coupling_map_screen.h"
-#include "screen_fixture.h"
+#include "screens/attraction_entropy.h"
+#include "screens/coupling_map_plot.h"
+#include "screens/coupling_map_screen.h"
+#include "screens/readouts.h"
+#include "support/screen_fixture.h"
 
 namespace chorvox::testing {
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/render.h"
+#include "png/png_file.h"
 
 namespace chorvox::testing {
 
@@ -30,8 +31,7 @@ inline bool ReadPng(const std::filesystem::path& path, RgbImage& out) {
 }
 
 // The actual image darkened, with every differing pixel in pure red.
-inline RgbImage GoldenDifference(const RgbImage& expected, const RgbImage& actual,
-                                 int& differing) {
+inline RgbImage GoldenDifference(const RgbImage& expected, const RgbImage& actual, int& differing) {
   RgbImage diff = actual;
   differing = 0;
   for (size_t i = 0; i + 2 < diff.rgb.size(); i += 3) {

@@ -1,0 +1,223 @@
+#include "computations/sim_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace chorvox {
+namespace {
+
+constexpr int kMinute = 6000;  // hundredths
+constexpr int kLateLimit = 3000;
+constexpr uint16_t kCallShownSteps = 20;
+
+struct LayoutTemplate {
+  SimRect animalPanel;
+  SimRect recorderPanel;
+  uint8_t recorderRows;
+  uint8_t markHeight;
+};
+
+constexpr std::array<LayoutTemplate, 3> kTemplates = {{
+    {{150, 50, 490, 250}, {50, 280, 590, 430}, 3, 10},
+    {{30, 90, 260, 310}, {20, 370, 620, 450}, 2, 10},
+    {{210, 90, 430, 310}, {50, 370, 590, 450}, 2, 10},
+}};
+
+// Table look-up that stays inside the table even for records that break its invariants.
+uint16_t ResponseAt(const SimAnimal& a, uint16_t s) {
+  return a.response[std::min<size_t>(s, kMaxPhaseSteps - 1)];
+}
+
+}  // namespace
+
+SimLayout MakeSimLayout(SimulationMode mode) {
+  const int m = static_cast<int>(mode);
+  const LayoutTemplate& t = kTemplates[static_cast<size_t>(m >= 1 && m <= 3 ? m - 1 : 0)];
+  SimLayout layout;
+  layout.animalPanel = t.animalPanel;
+  layout.recorderPanel = t.recorderPanel;
+  layout.recorderRows = t.recorderRows;
+  layout.markHeight = t.markHeight;
+  layout.recorderSteps = 0;
+  const double w = layout.animalPanel.Width();
+  const double h = layout.animalPanel.Height();
+  layout.animalX[0] = static_cast<uint16_t>(Nearest(w / 3));
+  layout.animalX[1] = static_cast<uint16_t>(Nearest(2 * w / 3));
+  layout.animalY[0] = layout.animalY[1] = static_cast<uint16_t>(Nearest(h / 2));
+  return layout;
+}
+
+void InitSimAnimals(const OscillatorPair& pair, SimAnimals& animals, const SimLayout& layout) {
+  for (int i = 1; i <= 2; ++i) {
+    SimAnimal& a = animals[i];
+    a.cycleSteps = static_cast<uint16_t>(std::max<int>(pair[i].cycleSteps, 0));
+    a.response = pair[i].response;
+    a.cycleEnd = a.cycleSteps;
+    a.phase = 0;
+    a.fillX = static_cast<int16_t>(layout.animalX[static_cast<size_t>(i - 1)]);
+    a.fillY = static_cast<int16_t>(layout.animalY[static_cast<size_t>(i - 1)]);
+  }
+  animals[1].colour = 14;
+  animals[2].colour = 11;
+}
+
+double SimStepMs(const OscillatorPair& pair) {
+  const int ref = pair[1].cycleSteps > pair[2].cycleSteps ? 1 : 2;
+  if (pair[ref].cycleSteps <= 0) return 0.0;
+  return static_cast<double>(pair[ref].animal.cycleLength) / pair[ref].cycleSteps;
+}
+
+void SimStep(SimAnimals& animals, const SimSwitches& switches, SimLayout& layout,
+             SimObserver& observer) {
+  for (int i = 1; i <= 2; ++i) {
+    SimAnimal& a = animals[i];
+    if (a.phase >= a.cycleEnd) {
+      a.phase = 0;
+      a.cycleEnd = a.cycleSteps;
+    }
+    if (!switches.AnimalOn(i)) continue;
+    if (a.phase == 0) observer.CallStarted(i);
+    if (a.phase == kCallShownSteps) observer.CallShown(i);
+    if (switches.soundOn) observer.CallSound(a.phase);
+  }
+  for (int i = 1; i <= 2; ++i) {
+    if (!(switches.couplingOn && switches.AnimalOn(1) && switches.AnimalOn(2) &&
+          animals[i].phase == 0)) {
+      continue;
+    }
+    const int j = OtherOscillator(static_cast<uint8_t>(i));
+    SimAnimal& b = animals[j];
+    if (b.phase >= b.cycleSteps) b.phase = b.cycleSteps > 0 ? b.cycleSteps - 1 : 0;
+    b.cycleEnd = static_cast<uint16_t>(b.phase + ResponseAt(b, b.phase));
+    observer.Stimulated(StimulusEvent{static_cast<uint8_t>(j), b.phase}, animals);
+  }
+  for (int i = 1; i <= 2; ++i) ++animals[i].phase;
+  ++layout.recorderSteps;
+}
+
+uint16_t NextStimulusPhase(const SimAnimals& animals, int k, uint16_t c) {
+  const SimAnimal& x = animals[k];
+  const SimAnimal& y = animals[OtherOscillator(static_cast<uint8_t>(k))];
+  uint16_t t = ResponseAt(x, c);
+  uint16_t r;
+  if (y.cycleSteps <= t) {
+    r = static_cast<uint16_t>(c + y.cycleSteps);
+  } else {
+    r = ResponseAt(y, t);
+    if (r >= x.cycleSteps) {
+      const uint16_t later = static_cast<uint16_t>(t + x.cycleSteps);
+      t = later < y.cycleSteps ? later : 0;
+      r = ResponseAt(y, t);
+    }
+  }
+  if (r >= x.cycleSteps) r = 0;
+  return r;
+}
+
+int NextStepTime(int scheduled, double stepMs) {
+  long long next = static_cast<long long>(std::floor(scheduled + stepMs / 10 + 0.5));
+  if (next >= kMinute) next -= kMinute;
+  // Only a step of a minute or more could leave the range; keep the clock's range anyway.
+  next %= kMinute;
+  if (next < 0) next += kMinute;
+  return static_cast<int>(next);
+}
+
+bool StepTimeReached(int scheduled, int seconds, int hundredths) {
+  const int now = 100 * seconds + hundredths;
+  if (now >= scheduled) return now < scheduled + kLateLimit;
+  return now + kLateLimit < scheduled;
+}
+
+void StepSchedule::Advance(double stepMs) {
+  if (std::floor(stepMs / 10 + 0.5) >= 1 || !(stepMs > 0)) {
+    scheduled = NextStepTime(scheduled, stepMs);
+    return;
+  }
+  // Milliseconds carried over; the small tolerance keeps sums of decimal step lengths from
+  // falling just short of a whole hundredth.
+  carryMs += stepMs;
+  const double whole = std::floor(carryMs / 10 + 1e-9);
+  carryMs = std::max(0.0, carryMs - whole * 10);
+  scheduled = (scheduled + static_cast<int>(whole)) % kMinute;
+}
+
+void StepSchedule::LimitLag(int clockHundredths) {
+  const int lag = ((clockHundredths - scheduled) % kMinute + kMinute) % kMinute;
+  if (lag > kMaxLagHundredths && lag < kLateLimit) Start(clockHundredths);
+}
+
+std::vector<CouplingSwitchAt> MakeCouplingSchedule(const std::vector<long>& onAt,
+                                                   const std::vector<long>& offAt, long steps) {
+  std::vector<CouplingSwitchAt> out;
+  auto add = [&](long s, bool on) {
+    if (s < 0 || s > steps) {
+      throw std::invalid_argument("coupling switch at step " + std::to_string(s) +
+                                  " lies outside 0.." + std::to_string(steps));
+    }
+    out.push_back({s, on});
+  };
+  for (long s : onAt) add(s, true);
+  for (long s : offAt) add(s, false);
+  std::stable_sort(
+      out.begin(), out.end(),
+      [](const CouplingSwitchAt& a, const CouplingSwitchAt& b) { return a.step < b.step; });
+  for (size_t i = 1; i < out.size(); ++i) {
+    if (out[i].step == out[i - 1].step && out[i].on != out[i - 1].on) {
+      throw std::invalid_argument("coupling switched both on and off at step " +
+                                  std::to_string(out[i].step));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+class EventCollector : public SimObserver {
+ public:
+  explicit EventCollector(const std::function<void(const SimEvent&)>& onEvent)
+      : onEvent_(onEvent) {}
+  long step = 0;
+  void CallStarted(int animal) override {
+    onEvent_(SimEvent{step, false, static_cast<uint8_t>(animal), 0});
+  }
+  void Stimulated(const StimulusEvent& e, const SimAnimals&) override {
+    onEvent_(SimEvent{step, true, e.who, e.phase});
+  }
+
+ private:
+  const std::function<void(const SimEvent&)>& onEvent_;
+};
+
+}  // namespace
+
+void SimulateSteps(const OscillatorPair& pair, long steps,
+                   const std::vector<CouplingSwitchAt>& switches,
+                   const std::function<void(const SimEvent&)>& onEvent) {
+  SimLayout layout = MakeSimLayout(SimulationMode::kSimulation);
+  SimAnimals animals;
+  InitSimAnimals(pair, animals, layout);
+  SimSwitches sw;
+  EventCollector collector(onEvent);
+  size_t next = 0;
+  for (long step = 0; step < steps; ++step) {
+    for (; next < switches.size() && switches[next].step == step; ++next) {
+      sw.couplingOn = switches[next].on;
+    }
+    collector.step = step;
+    layout.recorderSteps = 0;  // no recorder here; keeps the count from growing without end
+    SimStep(animals, sw, layout, collector);
+  }
+}
+
+SimRecord SimulateSteps(const OscillatorPair& pair, long steps,
+                        const std::vector<CouplingSwitchAt>& switches) {
+  SimRecord record;
+  record.stepMs = SimStepMs(pair);
+  SimulateSteps(pair, steps, switches, [&](const SimEvent& e) { record.events.push_back(e); });
+  return record;
+}
+
+}  // namespace chorvox

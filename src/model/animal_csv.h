@@ -1,0 +1,37 @@
+#pragma once
+// The animal table as CSV: one animal a row under the header
+// "number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3", UTF-8.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/csv.h"
+#include "model/oscillator.h"
+
+namespace chorvox {
+
+inline constexpr const char* kAnimalCsvHeader =
+    "number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3";
+
+// Every problem of the rows, one line each naming file, line and column.
+class AnimalCsvErrors : public std::runtime_error {
+ public:
+  explicit AnimalCsvErrors(std::vector<std::string> problems)
+      : std::runtime_error(problems.empty() ? std::string() : problems.front()),
+        problems_(std::move(problems)) {}
+  const std::vector<std::string>& problems() const { return problems_; }
+
+ private:
+  std::vector<std::string> problems_;
+};
+
+// The animals of a table, every row checked against what an animal record can hold. Throws
+// CsvError when the text is no table with the header (one problem), AnimalCsvErrors listing
+// every row's problem otherwise.
+std::vector<AnimalRecord> ParseAnimalCsv(std::string_view text, const std::string& file);
+
+// The table of the animals, with enough digits to read back the same values.
+std::string AnimalCsvText(const std::vector<AnimalRecord>& animals);
+
+}  // namespace chorvox

@@ -1,0 +1,14 @@
+#pragma once
+// The interactive program: start-up, the main menu loop and the two sub-menu loops.
+#include "platform/platform.h"
+
+namespace chorvox {
+
+// Runs the program on the given platform until Quit; returns the exit code (0 on Quit, the
+// system's error number after a failed file operation, with one line on standard error).
+int RunProgram(Platform& p);
+
+void RunChorusingMenu(Platform& p);
+void RunBifurcationMenu(Platform& p);
+
+}  // namespace chorvox

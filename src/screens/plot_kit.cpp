@@ -1,0 +1,79 @@
+#include "screens/plot_kit.h"
+
+namespace chorvox {
+
+PlotBox SixthsBox(int w, int h, int topSixths) {
+  return {PixelRound(w / 6.0), PixelRound(topSixths * h / 6.0), PixelRound(5.0 * w / 6.0),
+          PixelRound(5.0 * h / 6.0)};
+}
+
+void UseRect(Platform& p, const ScreenRect& r) {
+  p.gfx.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+}
+
+void OpenGraphics(Platform& p) {
+  p.gfx.Open();
+  p.gfx.SetBackgroundColor(colour::kBlack);
+}
+
+void CloseGraphics(Platform& p) {
+  p.gfx.Close();
+}
+
+void DrawLabel(Platform& p, std::string_view text, int x, int y, int direction, int size) {
+  p.gfx.SetTextStyle(font::kSmall, direction, size);
+  p.gfx.SetTextJustify(justify::kCentre, justify::kCentre);
+  p.gfx.OutTextXY(x, y, text);
+}
+
+void StatusLine(Platform& p, std::string_view text, int textColour) {
+  Surface& g = p.gfx;
+  g.SetViewport(0, 460, 639, 479, true);
+  g.ClearViewport();
+  g.SetColor(colour::kRed);
+  g.Line(0, 0, 639, 0);
+  g.SetFillStyle(fill::kSolid, colour::kCyan);
+  g.FloodFill(1, 1, colour::kRed);
+  g.SetTextStyle(font::kBitmap, font::kHorizontal, 1);
+  g.SetTextJustify(justify::kLeft, justify::kCentre);
+  g.SetColor(textColour);
+  g.OutTextXY(20, 10, text);
+}
+
+void KeyStripBackground(Platform& p) {
+  Surface& g = p.gfx;
+  g.SetColor(colour::kRed);
+  g.Line(0, 20, 639, 20);
+  g.SetFillStyle(fill::kSolid, colour::kLightGrey);
+  g.FloodFill(1, 1, colour::kRed);
+}
+
+void KeyNameStyle(Platform& p) {
+  p.gfx.SetColor(colour::kRed);
+  p.gfx.SetTextStyle(font::kStroked, font::kHorizontal, 1);
+  p.gfx.SetTextJustify(justify::kLeft, justify::kCentre);
+}
+
+void KeyMeaningStyle(Platform& p) {
+  p.gfx.SetColor(colour::kBlack);
+  p.gfx.SetTextStyle(font::kBitmap, font::kHorizontal, 1);
+  p.gfx.SetTextJustify(justify::kLeft, justify::kCentre);
+}
+
+void DrawKeyStrip(Platform& p, std::span<const LegendKey> keys) {
+  Surface& g = p.gfx;
+  KeyStripBackground(p);
+  KeyNameStyle(p);
+  for (const LegendKey& k : keys) g.OutTextXY(k.keyX, 7, k.key);
+  KeyMeaningStyle(p);
+  for (const LegendKey& k : keys) {
+    if (k.lower.empty()) {
+      g.OutTextXY(k.textX, 12, k.upper);
+    } else {
+      g.OutTextXY(k.textX, 6, k.upper);
+      g.OutTextXY(k.textX, 15, k.lower);
+    }
+  }
+}
+
+}  // namespace chorvox

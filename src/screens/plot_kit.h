@@ -1,0 +1,116 @@
+#pragma once
+// What every graphics screen draws with: rectangles and plot boxes, pixel rounding and
+// scaling, the named colours and styles, the oscillators' colours, the status line, labels and
+// the key strips.
+#include <cmath>
+#include <span>
+#include <string_view>
+
+#include "model/oscillator.h"
+#include "platform/platform.h"
+
+namespace chorvox {
+
+// Where the surface may find files it needs; it needs none.
+inline constexpr const char* GraphicsDriverDirectory = "";
+
+// The 16 colours of the graphics screen.
+namespace colour {
+inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+                     kBrown = 6, kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10,
+                     kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15;
+// Added to a colour: the text blinks.
+inline constexpr int kBlink = 128;
+}  // namespace colour
+
+// Oscillator A (1) is drawn in yellow and B (2) in light cyan, on every screen.
+inline int OscillatorColour(int oscillator) {
+  return oscillator == 1 ? colour::kYellow : colour::kLightCyan;
+}
+
+// Line styles and thicknesses, fill patterns, fonts and justifications of the surface.
+namespace line {
+inline constexpr int kSolid = 0, kDotted = 1, kCentre = 2, kDashed = 3;
+inline constexpr int kThin = 1, kThick = 3;
+}  // namespace line
+namespace fill {
+inline constexpr int kEmpty = 0, kSolid = 1;
+}  // namespace fill
+namespace font {
+inline constexpr int kBitmap = 0, kStroked = 1, kSmall = 2;
+inline constexpr int kHorizontal = 0, kUpwards = 1;
+}  // namespace font
+namespace justify {
+inline constexpr int kLeft = 0, kCentre = 1, kRight = 2;
+inline constexpr int kBottom = 0, kTop = 2;
+}  // namespace justify
+
+// A rectangle of screen pixels (x1, y1)-(x2, y2), handed to plots that draw into part of the
+// screen.
+struct ScreenRect {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  constexpr int Width() const { return x2 - x1; }
+  constexpr int Height() const { return y2 - y1; }
+};
+
+// A plot's frame in the viewport of its panel.
+struct PlotBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  constexpr int Width() const { return right - left; }
+  constexpr int Height() const { return bottom - top; }
+};
+
+// A real pixel offset taken to the nearest integer (halves away from zero). Values that are
+// not finite give 0 and huge ones are held to +-1e6, so no drawing ever converts NaN or
+// infinity to an integer; the viewport clips whatever lands off the panel.
+inline int PixelRound(double v) {
+  if (!std::isfinite(v)) return 0;
+  if (v > 1e6) v = 1e6;
+  if (v < -1e6) v = -1e6;
+  return static_cast<int>(Nearest(v));
+}
+// Pixels per unit: `extent` / `units`, 0 when there are no units to spread over.
+inline double PixelScale(double extent, double units) {
+  return units > 0 ? extent / units : 0.0;
+}
+
+// The frame of a plot in a place w x h pixels: left w/6, top topSixths h/6, right 5w/6 and
+// bottom 5h/6, each taken to the nearest pixel.
+PlotBox SixthsBox(int w, int h, int topSixths = 1);
+inline PlotBox SixthsBox(ScreenRect place, int topSixths = 1) {
+  return SixthsBox(place.Width(), place.Height(), topSixths);
+}
+
+// Makes the rectangle the viewport, clipping on.
+void UseRect(Platform& p, const ScreenRect& r);
+
+// Opens the graphics screen (640 x 480, 16 colours) and sets background 0.
+void OpenGraphics(Platform& p);
+// Back to the text screen.
+void CloseGraphics(Platform& p);
+// Centred text in the small stroked font: SetTextStyle(2, direction, size),
+// SetTextJustify(1, 1), OutTextXY(x, y, text).
+void DrawLabel(Platform& p, std::string_view cp437, int x, int y, int direction, int size);
+// The message strip at the bottom of the screen (0, 460)-(639, 479); leaves the viewport on it.
+void StatusLine(Platform& p, std::string_view cp437, int colour);
+
+// The key strips at the top of the graphics screens: a red line along row 20 with the band
+// above it light grey; key names in red in the stroked font, their meanings in black in the
+// 8 x 8 font, both left-aligned and vertically centred.
+void KeyStripBackground(Platform& p);
+void KeyNameStyle(Platform& p);
+void KeyMeaningStyle(Platform& p);
+
+// One key of a strip: its name at keyX, its meaning at textX on one line, or on two when
+// `lower` is given.
+struct LegendKey {
+  std::string_view key;
+  int keyX = 0;
+  std::string_view upper;
+  std::string_view lower;
+  int textX = 0;
+};
+// The strip's band, then every key's name, then every meaning.
+void DrawKeyStrip(Platform& p, std::span<const LegendKey> keys);
+
+}  // namespace chorvox
