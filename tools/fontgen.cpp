@@ -1,20 +1,24 @@
 // Build-time generator of the glyph tables: reads the VGA console fonts (PSF1 with a Unicode
-// table) and the Hershey vector fonts (.jhf), and writes them as C++ tables indexed by code
-// page 437 byte.
-//   fontgen CONSOLE_FONT_DIR HERSHEY_FONT_DIR OUTPUT.cpp
+// table), the Hershey vector fonts (.jhf) and our hand-drawn small glyphs, and writes them as
+// C++ tables indexed by code page 437 byte.
+//   fontgen CONSOLE_FONT_DIR HERSHEY_FONT_DIR SMALL_GLYPHS OUTPUT.cpp
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/fonts.h"
 
 namespace {
 
@@ -314,6 +318,18 @@ constexpr std::pair<int, char> kGreek[] = {
     {231, 's'}, {232, 'U'}, {233, 'H'}, {234, 'X'}, {235, 'd'}, {237, 'u'}, {238, 'e'},
 };
 
+// Codes with a glyph of their own; every other code shows the question mark.
+bool HasOwnStrokeGlyph(int c) {
+  if ((c >= 32 && c < 127) || c == 248 || c == 255) return true;
+  for (const Composed& k : kComposed) {
+    if (k.code == c) return true;
+  }
+  for (auto [code, letter] : kGreek) {
+    if (code == c) return true;
+  }
+  return false;
+}
+
 std::vector<Glyph> StrokedCp437(const std::vector<Glyph>& latin, const std::vector<Glyph>& greek) {
   auto ascii = [&](char c) -> const Glyph& { return latin[static_cast<unsigned char>(c) - 32]; };
   std::vector<Glyph> out(256, ascii('?'));
@@ -331,6 +347,241 @@ std::vector<Glyph> StrokedCp437(const std::vector<Glyph>& latin, const std::vect
   AddAccent(degree, Accent::kRing, 3, 0);
   degree.left = -5, degree.right = 5;
   out[248] = degree;
+  return out;
+}
+
+// ---- hand-drawn small glyphs ----------------------------------------------------------
+// At its two smallest sizes font 2 has lowercase letters five or six pixels high, where the
+// scaled outlines merge into blots (a like o, e like a); these sizes get glyphs drawn on the
+// pixel grid (the file's format is described at its top). Each keeps the advance of its
+// outline, so no text moves.
+
+struct Pixels {
+  int width = 0;
+  std::set<std::pair<int, int>> ink;  // (column, row), row 0 on the cap line
+  int Top() const {
+    int top = 1 << 20;
+    for (auto [x, y] : ink) top = std::min(top, y);
+    return top;
+  }
+  std::pair<int, int> Columns() const {
+    int lo = 1 << 20, hi = -(1 << 20);
+    for (auto [x, y] : ink) lo = std::min(lo, x), hi = std::max(hi, x);
+    return {lo, hi};
+  }
+};
+
+struct PixelSize {
+  int capRows = 0;
+  std::map<int, Pixels> glyphs;  // by code page 437 byte
+  std::map<std::string, Pixels> accents;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::map<int, PixelSize> ReadPixelGlyphs(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) Fail("cannot open " + path);
+  std::map<int, PixelSize> sizes;
+  PixelSize* size = nullptr;
+  std::vector<std::string> names;
+  bool accents = false;
+  int nextRow = 0, lineNumber = 0;
+  auto fail = [&](const std::string& why) {
+    Fail(path + ":" + std::to_string(lineNumber) + ": " + why);
+  };
+  auto number = [&](const std::string& word) {
+    size_t used = 0;
+    int n = 0;
+    try {
+      n = std::stoi(word, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != word.size()) fail("not a number: " + word);
+    return n;
+  };
+  for (std::string line; std::getline(in, line);) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '#') continue;
+    const std::vector<std::string> w = Words(line);
+    if (w.empty()) {
+      names.clear();
+      continue;
+    }
+    if (w[0] == "size") {
+      if (w.size() != 4 || w[2] != "rows") fail("expected: size N rows R");
+      size = &sizes[number(w[1])];
+      size->capRows = number(w[3]);
+      if (size->capRows < 2) fail("too few rows");
+      names.clear();
+    } else if (w[0] == "glyphs" || w[0] == "accents") {
+      if (!size) fail("strip before a size line");
+      accents = w[0] == "accents";
+      names.assign(w.begin() + 1, w.end());
+      for (const std::string& name : names) {
+        const bool known = accents
+                               ? size->accents.count(name) > 0
+                               : size->glyphs.count(name.size() == 1 ? static_cast<uint8_t>(name[0])
+                                                                     : number(name)) > 0;
+        if (known) fail("drawn twice: " + name);
+      }
+      nextRow = 1 << 20;
+    } else {
+      if (names.empty()) fail("pixel row outside a strip");
+      const int row = number(w[0]);
+      if (nextRow != 1 << 20 && row != nextRow) fail("rows must follow each other");
+      nextRow = row + 1;
+      if (w.size() != names.size() + 1) fail("one cell per glyph expected");
+      for (size_t k = 0; k < names.size(); ++k) {
+        const std::string& cell = w[k + 1];
+        if (cell.find_first_not_of(".#") != std::string::npos) fail("cells hold only . and #");
+        int code = 0;
+        if (!accents) {
+          code = names[k].size() == 1 ? static_cast<uint8_t>(names[k][0]) : number(names[k]);
+          if (code < 0 || code > 255) fail("no code page 437 byte: " + names[k]);
+        }
+        Pixels& p = accents ? size->accents[names[k]] : size->glyphs[code];
+        if (p.width == 0) p.width = static_cast<int>(cell.size());
+        if (p.width != static_cast<int>(cell.size())) fail("cell width changes: " + names[k]);
+        for (size_t x = 0; x < cell.size(); ++x) {
+          if (cell[x] == '#') p.ink.insert({static_cast<int>(x), row});
+        }
+      }
+    }
+  }
+  return sizes;
+}
+
+// An accent put over (or under) a base letter: centred on the base's ink, and for accents
+// above lifted with the base's top, as drawn over a lowercase letter reaching up to xTop.
+Pixels Compose(Pixels base, const Pixels& accent, bool above, int xTop) {
+  if (base.ink.empty() || accent.ink.empty()) Fail("small glyphs: an accent or letter has no ink");
+  const auto [b0, b1] = base.Columns();
+  const auto [a0, a1] = accent.Columns();
+  const int dx = static_cast<int>(std::floor(((b0 + b1) - (a0 + a1)) / 2.0));
+  const int dy = above ? base.Top() - xTop : 0;
+  for (auto [x, y] : accent.ink) base.ink.insert({x + dx, y + dy});
+  return base;
+}
+
+Accent AccentNamed(const std::string& name) {
+  static const std::map<std::string, Accent> kNames = {{"acute", Accent::kAcute},
+                                                       {"grave", Accent::kGrave},
+                                                       {"circumflex", Accent::kCircumflex},
+                                                       {"diaeresis", Accent::kDiaeresis},
+                                                       {"ring", Accent::kRing},
+                                                       {"tilde", Accent::kTilde},
+                                                       {"cedilla", Accent::kCedilla}};
+  auto it = kNames.find(name);
+  if (it == kNames.end()) Fail("unknown accent " + name);
+  return it->second;
+}
+
+// Pixels as strokes in pixel units: each horizontal run of two or more pixels a line, the
+// pixels left over in vertical runs (a single pixel is a line of length 0).
+Glyph PixelStrokes(const Pixels& p) {
+  Glyph g;
+  g.left = 0;
+  g.right = p.width;
+  auto add = [&](int x1, int y1, int x2, int y2) {
+    if (!g.vertices.empty()) g.vertices.push_back({kPenUp, 0});
+    g.vertices.push_back({x1, y1 + chorvox::kStrokeCapTop});
+    g.vertices.push_back({x2, y2 + chorvox::kStrokeCapTop});
+  };
+  std::set<std::pair<int, int>> left = p.ink;
+  for (auto [x, y] : p.ink) {
+    if (p.ink.count({x - 1, y}) || !p.ink.count({x + 1, y})) continue;
+    int end = x;
+    while (p.ink.count({end + 1, y})) ++end;
+    add(x, y, end, y);
+    for (int k = x; k <= end; ++k) left.erase({k, y});
+  }
+  for (auto [x, y] : std::set<std::pair<int, int>>(left)) {
+    if (!left.count({x, y}) || left.count({x, y - 1})) continue;
+    int end = y;
+    while (left.count({x, end + 1})) ++end;
+    add(x, y, x, end);
+    for (int k = y; k <= end; ++k) left.erase({x, k});
+  }
+  return g;
+}
+
+// An outline scaled to a size and rounded to pixels exactly as the surface rounds it.
+Glyph OutlineInPixels(const Glyph& outline, double scale) {
+  Glyph g;
+  g.left = 0;
+  g.right = static_cast<int>(std::lround((outline.right - outline.left) * scale));
+  for (auto [x, y] : outline.vertices) {
+    if (x == kPenUp) {
+      g.vertices.push_back({kPenUp, 0});
+      continue;
+    }
+    g.vertices.push_back({static_cast<int>(std::lround((x - outline.left) * scale)),
+                          static_cast<int>(std::lround((y - chorvox::kStrokeCapTop) * scale)) +
+                              chorvox::kStrokeCapTop});
+  }
+  return g;
+}
+
+// The small font at one size: the hand-drawn glyphs, accented letters composed of them, the
+// outlines in pixels for every other code.
+std::vector<Glyph> PixelFont(const std::vector<Glyph>& outlines, const PixelSize& s, int size) {
+  const double scale = (s.capRows - 1) / double(chorvox::kStrokeBaseline - chorvox::kStrokeCapTop);
+  const std::string where = "small glyphs at size " + std::to_string(size) + ": ";
+  auto advance = [&](int c) {
+    return static_cast<int>(std::lround((outlines[c].right - outlines[c].left) * scale));
+  };
+  std::vector<Glyph> out(256);
+  std::vector<const Pixels*> drawn(256, nullptr);
+  for (auto& [code, p] : s.glyphs) drawn[code] = &p;
+  const Pixels* question = drawn['?'];
+  for (int c = 0; c < 256; ++c) {
+    if (!drawn[c] && !HasOwnStrokeGlyph(c) && question) drawn[c] = question;
+  }
+  std::map<int, Pixels> composed;
+  if (drawn['x']) {
+    const int xTop = drawn['x']->Top();
+    for (const Composed& k : kComposed) {
+      const Pixels* base = drawn[static_cast<uint8_t>(k.base)];
+      Accent accent = Accent::kNone;
+      const Pixels* mark = nullptr;
+      for (auto& [name, p] : s.accents) {
+        if (AccentNamed(name) == k.accent) accent = k.accent, mark = &p;
+      }
+      if (!base || accent == Accent::kNone || drawn[k.code]) continue;
+      Pixels b = *base;
+      if (k.base == 'i') {  // dotless
+        for (auto it = b.ink.begin(); it != b.ink.end();) {
+          it = it->second < xTop ? b.ink.erase(it) : std::next(it);
+        }
+      }
+      composed[k.code] = Compose(b, *mark, accent != Accent::kCedilla, xTop);
+    }
+  }
+  for (auto& [code, p] : composed) drawn[code] = &p;
+  for (int c = 0; c < 256; ++c) {
+    if (!drawn[c]) {
+      out[c] = OutlineInPixels(outlines[c], scale);
+      continue;
+    }
+    if (drawn[c]->width != advance(c)) {
+      Fail(where + "code " + std::to_string(c) + " is " + std::to_string(drawn[c]->width) +
+           " pixels wide, its outline advances " + std::to_string(advance(c)));
+    }
+    out[c] = PixelStrokes(*drawn[c]);
+  }
+  for (const Glyph& g : out) {
+    for (auto [x, y] : g.vertices) {
+      if (x != kPenUp && (x < -127 || x > 127 || y < -128 || y > 127)) Fail(where + "out of range");
+    }
+  }
   return out;
 }
 
@@ -368,11 +619,13 @@ void EmitBitmaps(std::ostream& os, const std::string& name, int height,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: fontgen CONSOLE_FONT_DIR HERSHEY_FONT_DIR OUTPUT.cpp\n");
+  if (argc != 5) {
+    std::fprintf(stderr,
+                 "usage: fontgen CONSOLE_FONT_DIR HERSHEY_FONT_DIR SMALL_GLYPHS OUTPUT.cpp\n");
     return 2;
   }
-  const std::string consoleDir = argv[1], hersheyDir = argv[2], output = argv[3];
+  const std::string consoleDir = argv[1], hersheyDir = argv[2], smallGlyphs = argv[3],
+                    output = argv[4];
   const PsfFont font16 = ReadPsf1(consoleDir + "/Uni2-VGA16.psf.gz");
   const PsfFont font8 = ReadPsf1(consoleDir + "/Uni2-VGA8.psf.gz");
   if (font16.height != 16 || font8.height != 8) Fail("unexpected glyph heights of the VGA fonts");
@@ -382,14 +635,20 @@ int main(int argc, char** argv) {
       StrokedCp437(ReadJhf(hersheyDir + "/futural.jhf"), ReadJhf(hersheyDir + "/greeks.jhf"));
   const auto small =
       StrokedCp437(ReadJhf(hersheyDir + "/rowmans.jhf"), ReadJhf(hersheyDir + "/greeks.jhf"));
+  const std::map<int, PixelSize> pixelSizes = ReadPixelGlyphs(smallGlyphs);
+  if (pixelSizes.size() != 2 || !pixelSizes.count(4) || !pixelSizes.count(5)) {
+    Fail(smallGlyphs + ": sizes 4 and 5 expected");
+  }
 
   std::ostringstream os;
-  os << "// Generated by fontgen from the VGA console fonts and the Hershey fonts; do not edit.\n"
+  os << "// Generated by fontgen from the console, Hershey and hand-drawn fonts; do not edit.\n"
         "#include \"platform/fonts.h\"\n\nnamespace chorvox {\n\n";
   EmitBitmaps(os, "kGlyphs8x16", 16, vga16);
   EmitBitmaps(os, "kGlyphs8x8", 8, vga8);
   EmitStrokeFont(os, "Regular", regular);
   EmitStrokeFont(os, "Small", small);
+  EmitStrokeFont(os, "Small4", PixelFont(small, pixelSizes.at(4), 4));
+  EmitStrokeFont(os, "Small5", PixelFont(small, pixelSizes.at(5), 5));
   os << "}  // namespace chorvox\n";
 
   std::ofstream out(output);
