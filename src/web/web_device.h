@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/poll_pacing.h"
 #include "platform/render.h"
+#include "platform/shown_screen.h"
 
 namespace chorvox {
+
+// `image` as opaque RGBA, the way the page's canvas takes it.
+void RgbaOf(const RgbImage& image, std::vector<uint8_t>& rgba);
 
 class WebDevice : public Device {
  public:
@@ -32,26 +37,15 @@ class WebDevice : public Device {
   void ShowFrame(bool now);
   void Service();
   void Pause(int ms, bool untilKey);
-  void EndPollStreak() { streakPolls_ = 0, streakSleptUs_ = 0; }
-  void ForgetTime() { lastTime_ = TimeOfDay{-1, -1, -1, -1}; }
-  bool ScreenBlinks() const;
 
   std::deque<uint8_t> keys_;
   int64_t lastPauseUs_ = 0;
   int64_t lastFrameUs_ = INT64_MIN / 2;
   // What the canvas shows now, to skip frames that would change nothing.
-  bool shownValid_ = false;
-  bool shownGraphics_ = false;
-  bool shownBlink_ = false;
-  bool shownHasBlink_ = false;
-  std::vector<uint8_t> shownScreen_;
+  ShownScreen shown_;
   RgbImage image_;
   std::vector<uint8_t> rgba_;
-  // The current run of key polls with no other device call and no key.
-  int64_t streakPolls_ = 0;
-  int64_t streakStartUs_ = 0;
-  int64_t streakSleptUs_ = 0;
-  TimeOfDay lastTime_{-1, -1, -1, -1};
+  PollPacing pacing_;
 };
 
 }  // namespace chorvox

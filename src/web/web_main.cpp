@@ -95,7 +95,8 @@ EMSCRIPTEN_KEEPALIVE int chorvox_key(const char* key, const char* code, int flag
   const DomKeyResult r = TranslateDomKey(e);
   if (r.pageKey == PageKey::kToggleFullScreen) return 2;
   if (r.pageKey == PageKey::kScreenshot) return 3;
-  if (!running || r.codes.empty()) return r.codes.empty() ? 0 : 1;
+  if (r.codes.empty()) return 0;
+  if (!running) return 1;
   session->device.PushCodes(r.codes);
   return 1;
 }
@@ -151,12 +152,7 @@ EMSCRIPTEN_KEEPALIVE const char* chorvox_message() {
 EMSCRIPTEN_KEEPALIVE const uint8_t* chorvox_screenshot() {
   if (!session) return nullptr;
   RenderScreen(session->platform.text, session->platform.gfx, 1, shot);
-  const size_t pixels = static_cast<size_t>(shot.width) * shot.height;
-  shotRgba.resize(pixels * 4);
-  for (size_t i = 0; i < pixels; ++i) {
-    for (int c = 0; c < 3; ++c) shotRgba[i * 4 + c] = shot.rgb[i * 3 + c];
-    shotRgba[i * 4 + 3] = 255;
-  }
+  RgbaOf(shot, shotRgba);
   return shotRgba.data();
 }
 EMSCRIPTEN_KEEPALIVE int chorvox_shot_width() {

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -19,6 +18,8 @@
 
 #include "platform/errors.h"
 #include "platform/keys.h"
+#include "platform/poll_pacing.h"
+#include "platform/shown_screen.h"
 #include "platform/surface.h"
 #include "platform/text_page.h"
 #include "png/png_file.h"
@@ -32,11 +33,7 @@ constexpr int64_t kPumpIntervalUs = 1000;    // events are fetched at most once 
 constexpr int64_t kFrameIntervalUs = 16667;  // at most 60 frames a second
 constexpr int64_t kFrameOverdueUs = 100000;  // a frame this late is shown whatever it costs
 constexpr int64_t kDelaysRecentUs = 100000;
-constexpr int64_t kBlinkHalfPeriodUs = 250000;
 constexpr int64_t kTitleNoticeUs = 3000000;
-// A streak of key polls longer than this, at less than kSpinPollUs a poll: a spin loop.
-constexpr int64_t kSpinStreakUs = 50000;
-constexpr int64_t kSpinPollUs = 5;
 constexpr const char* kWindowTitle = "CHORVOX";
 
 int64_t NowUs() {
@@ -271,6 +268,13 @@ std::vector<uint8_t> KeyCodesFor(int32_t sdlKey, uint16_t sdlMod) {
 // ---------------------------------------------------------------------------------------
 
 struct SdlDevice::Impl {
+  explicit Impl(const SdlDevice& owner) : device(owner) {}
+
+  // The screens to show are the device's (Attach).
+  const SdlDevice& device;
+  const TextPage* text() const { return device.text_; }
+  const Surface* graphics() const { return device.graphics_; }
+
   bool videoInit = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -286,27 +290,13 @@ struct SdlDevice::Impl {
   bool mustRedraw = true;  // the window lost its contents or changed size
   int64_t titleNoticeUntilUs = 0;
 
-  // What the window shows now, to skip frames that would change nothing.
-  bool shownValid = false;
-  bool shownGraphics = false;
-  bool shownBlink = false;
-  bool shownHasBlink = false;
+  // What the window shows now (and at which scale), to skip frames that would change
+  // nothing.
+  ShownScreen shown;
   int shownScale = 0;
-  std::array<uint8_t, TextPage::kPageBytes> shownText{};
-  std::array<uint8_t, Surface::kWidth * Surface::kHeight> shownPixels{};
   RgbImage image;
 
-  // The current run of key polls with no other device call and no key.
-  int64_t streakPolls = 0;
-  int64_t streakStartUs = 0;
-  int64_t streakSleptUs = 0;
-  void EndPollStreak() { streakPolls = 0, streakSleptUs = 0; }
-  // The clock as the previous call read it, when that call was a clock read.
-  TimeOfDay lastTime{-1, -1, -1, -1};
-  void ForgetTime() { lastTime = TimeOfDay{-1, -1, -1, -1}; }
-
-  const TextPage* text = nullptr;
-  const Surface* graphics = nullptr;
+  PollPacing pacing;
 
   ~Impl() {
     tone.Close();
@@ -415,11 +405,11 @@ struct SdlDevice::Impl {
   }
 
   void SaveScreenshot() {
-    if (text == nullptr || graphics == nullptr) return;
+    if (text() == nullptr || graphics() == nullptr) return;
     const std::string name = ScreenshotName();
     std::string notice;
     try {
-      WriteScreenPng(name, *text, *graphics);
+      WriteScreenPng(name, *text(), *graphics());
       notice = std::string(kWindowTitle) + " - saved " + name;
     } catch (const IoError& e) {
       // A failed screenshot must not end the program: say so and go on.
@@ -432,8 +422,6 @@ struct SdlDevice::Impl {
 
   // --- frames ---
 
-  bool BlinkOn(int64_t nowUs) const { return (nowUs / kBlinkHalfPeriodUs) % 2 == 0; }
-
   // Shows the active screen if it changed and the frame rate allows; returns the
   // microseconds until a frame should be tried again (0: nothing waits). A frame that would
   // probably take longer than `budgetUs` waits for a later call, unless it is overdue.
@@ -443,6 +431,8 @@ struct SdlDevice::Impl {
       SDL_SetWindowTitle(window, kWindowTitle);
       titleNoticeUntilUs = 0;
     }
+    const TextPage* text = this->text();
+    const Surface* graphics = this->graphics();
     if (text == nullptr || graphics == nullptr) return 0;
     if (!mustRedraw && now - lastCheckUs < kFrameIntervalUs) {
       return kFrameIntervalUs - (now - lastCheckUs);
@@ -454,26 +444,15 @@ struct SdlDevice::Impl {
     const ScreenPlacement place = PlaceScreen(outW, outH);
     const bool isGraphics = graphics->IsOpen();
     const bool blink = BlinkOn(now);
-    const bool same = shownValid && !mustRedraw && isGraphics == shownGraphics &&
-                      (blink == shownBlink || !shownHasBlink) && place.scale == shownScale &&
-                      (isGraphics ? graphics->Pixels() == shownPixels : text->Page() == shownText);
+    const bool same =
+        !mustRedraw && place.scale == shownScale && shown.Same(*text, *graphics, blink);
     if (same) return 0;
     if (isGraphics) {
       RenderSurface(*graphics, 1, blink, image);
-      shownPixels = graphics->Pixels();
-      shownHasBlink = std::any_of(shownPixels.begin(), shownPixels.end(),
-                                  [](uint8_t v) { return (v & Surface::kBlinkBit) != 0; });
     } else {
       RenderTextPage(*text, place.scale, blink, image);
-      shownText = text->Page();
-      shownHasBlink = false;
-      for (int i = 1; i < TextPage::kColumns * TextPage::kRows * 2; i += 2) {
-        if (shownText[i] & 0x80) shownHasBlink = true;
-      }
     }
-    shownValid = true;
-    shownGraphics = isGraphics;
-    shownBlink = blink;
+    shown.Record(*text, *graphics, blink);
     shownScale = place.scale;
     mustRedraw = false;
     Present(place, isGraphics);
@@ -517,11 +496,6 @@ struct SdlDevice::Impl {
     }
   }
 
-  int64_t UntilNextBlink() const {
-    const int64_t now = NowUs();
-    return kBlinkHalfPeriodUs - now % kBlinkHalfPeriodUs;
-  }
-
   // Waits up to `us` for one event and handles it.
   void WaitEvent(int64_t us) {
     const int ms = static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, 1000));
@@ -531,7 +505,7 @@ struct SdlDevice::Impl {
   }
 };
 
-SdlDevice::SdlDevice() : impl_(std::make_unique<Impl>()) {
+SdlDevice::SdlDevice() : impl_(std::make_unique<Impl>(*this)) {
   impl_->Open();
 }
 
@@ -551,10 +525,8 @@ void SdlDevice::SetFrameObserverForTesting(FrameObserver observer) {
 
 int SdlDevice::ReadKey() {
   Impl& d = *impl_;
-  d.text = text_;
-  d.graphics = graphics_;
-  d.EndPollStreak();
-  d.ForgetTime();
+  d.pacing.EndPollStreak();
+  d.pacing.ForgetTime();
   d.Pump();
   for (;;) {
     if (!d.keys.empty()) {
@@ -563,51 +535,44 @@ int SdlDevice::ReadKey() {
       return code;
     }
     const int64_t frameDue = d.ShowFrame();
-    d.WaitEvent(frameDue > 0 ? std::min(frameDue, d.UntilNextBlink()) : d.UntilNextBlink());
+    d.WaitEvent(frameDue > 0 ? std::min(frameDue, UntilBlinkChange(NowUs()))
+                             : UntilBlinkChange(NowUs()));
     d.Pump();
   }
 }
 
 bool SdlDevice::KeyPressed() {
   Impl& d = *impl_;
-  d.text = text_;
-  d.graphics = graphics_;
-  d.ForgetTime();
+  d.pacing.ForgetTime();
   d.Service(false);
   if (!d.keys.empty()) {
-    d.EndPollStreak();
+    d.pacing.EndPollStreak();
     return true;
   }
-  // A loop that does nothing but poll the keyboard rests a millisecond per poll. Work that
-  // polls between steps (a sweep column, a cursor drawn pixel by pixel) is never slowed:
-  // its streaks are short or its polls far apart.
+  // A loop that does nothing but poll the keyboard rests a millisecond per poll.
   const int64_t now = NowUs();
-  if (d.streakPolls++ == 0) d.streakStartUs = now;
-  const int64_t busyUs = now - d.streakStartUs - d.streakSleptUs;
-  if (now - d.streakStartUs > kSpinStreakUs && busyUs < d.streakPolls * kSpinPollUs) {
+  if (d.pacing.SpinLoop(now)) {
     SDL_Delay(1);
-    d.streakSleptUs += NowUs() - now;
+    d.pacing.Rested(NowUs() - now);
     d.Service(true);
   }
   return !d.keys.empty();
 }
 
 void SdlDevice::Sound(int frequencyHz) {
-  impl_->ForgetTime();
+  impl_->pacing.ForgetTime();
   impl_->tone.SetFrequency(frequencyHz);
 }
 
 void SdlDevice::NoSound() {
-  impl_->ForgetTime();
+  impl_->pacing.ForgetTime();
   impl_->tone.SetFrequency(0);
 }
 
 void SdlDevice::Delay(int delayMs) {
   Impl& d = *impl_;
-  d.text = text_;
-  d.graphics = graphics_;
-  d.EndPollStreak();
-  d.ForgetTime();
+  d.pacing.EndPollStreak();
+  d.pacing.ForgetTime();
   const int64_t deadline = NowUs() + std::max(delayMs, 0) * int64_t{1000};
   d.Pump();
   for (;;) {
@@ -630,20 +595,12 @@ void SdlDevice::Delay(int delayMs) {
 
 TimeOfDay SdlDevice::GetTime() {
   Impl& d = *impl_;
-  d.text = text_;
-  d.graphics = graphics_;
-  d.EndPollStreak();
+  d.pacing.EndPollStreak();
   d.Service(false);
-  TimeOfDay tod = SystemTimeOfDay();
-  if (tod == d.lastTime) {
-    // Read after read with nothing between: the caller waits for the clock to move on, so
-    // let the core rest meanwhile.
+  return d.pacing.ReadClock([&d] {
     SDL_Delay(1);
     d.Service(false);
-    tod = SystemTimeOfDay();
-  }
-  d.lastTime = tod;
-  return tod;
+  });
 }
 
 }  // namespace chorvox
