@@ -105,11 +105,6 @@ OscillatorPair MakePair(const AnimalRecord& a, const AnimalRecord& b) {
   return pair;
 }
 
-AnimalRecord SweepB(const AnimalRecord& a, AnimalRecord b) {
-  if (b.number == "C") b.cycleLength = a.cycleLength;
-  return b;
-}
-
 SweepRange ResolveSweepRange(const AnimalRecord& a, const AnimalRecord& b,
                              const std::string& minText, const std::string& maxText,
                              uint32_t steps) {
@@ -117,7 +112,7 @@ SweepRange ResolveSweepRange(const AnimalRecord& a, const AnimalRecord& b,
   range.steps = steps;
   range.minFactor = minText.empty() ? 0 : RealOption("--min", minText);
   range.maxFactor = maxText.empty() ? 0 : RealOption("--max", maxText);
-  CheckPair(a, SweepB(a, b));
+  CheckPair(a, SweptB(a, b));
   if (minText.empty() || maxText.empty()) {
     const RangeDefaults d = ComputeRangeDefaults(a, b);
     if (minText.empty()) range.minFactor = OfferedFactor(d.minFactor);

@@ -32,9 +32,6 @@ void CheckPair(const AnimalRecord& a, const AnimalRecord& b);
 // A pair with its response tables built; UsageError when the model cannot use it.
 OscillatorPair MakePair(const AnimalRecord& a, const AnimalRecord& b);
 
-// B as the sweeps see it before they set its cycle length: a periodic B at A's.
-AnimalRecord SweepB(const AnimalRecord& a, AnimalRecord b);
-
 // B's cycle length swept from minFactor to maxFactor times A's in `steps` steps.
 struct SweepRange {
   double minFactor = 0;

@@ -1,10 +1,7 @@
 // analyze, sweep and range: the analyses of a pair of oscillators as JSON or CSV.
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -51,12 +48,6 @@ void AddPairOptions(CLI::App* cmd, PairArgs& args, bool barePeriodicB) {
 // Shortest text that reads back as the same double.
 void AppendReal(std::string& out, double value) {
   char buf[32];
-  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, ptr);
-}
-
-void AppendInt(std::string& out, long long value) {
-  char buf[24];
   const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, ptr);
 }
@@ -119,7 +110,7 @@ int RunAnalyze(const PairArgs& args) {
 int RunRange(const PairArgs& args) {
   const AnimalRecord a = OscillatorOption("--a", args.a, args.animals);
   const AnimalRecord b = OscillatorOption("--b", args.b, args.animals, true);
-  CheckPair(a, SweepB(a, b));
+  CheckPair(a, SweptB(a, b));
   const RangeDefaults d = ComputeRangeDefaults(a, b);
   Json doc;
   doc["minFactor"] = d.minFactor;

@@ -1,18 +1,10 @@
 // chorvox animals import|export|check: the animal file TIERE.DAT made from, and turned back
 // into, a readable CSV table, and a check of every record against what the model needs.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +15,7 @@
 #include "model/animal_file.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
+#include "platform/input_file.h"
 #include "platform/text_page.h"
 
 namespace chorvox::cli {
@@ -38,17 +31,17 @@ struct FileShape {
 // The records the program offers (the first 50): the file is read only as far as they go,
 // and for a larger file its size tells the rest.
 std::vector<AnimalRecord> ReadOfferedRecords(const std::string& path, FileShape& shape) {
+  InputFile file(path);
   bool more = false;
-  const std::string bytes = ReadInputPrefix(path, size_t{kMaxAnimals} * kAnimalRecordBytes, more);
+  const std::string bytes = file.ReadUpTo(size_t{kMaxAnimals} * kAnimalRecordBytes, more);
   std::vector<AnimalRecord> animals;
   for (size_t at = 0; at + kAnimalRecordBytes <= bytes.size(); at += kAnimalRecordBytes) {
     animals.push_back(DecodeAnimalRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
   }
   shape = FileShape{animals.size(), true, bytes.size() % kAnimalRecordBytes};
   if (more) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      const auto size = static_cast<size_t>(info.st_size);
+    if (S_ISREG(file.Info().st_mode)) {
+      const auto size = static_cast<size_t>(file.Info().st_size);
       shape = FileShape{size / kAnimalRecordBytes, true, size % kAnimalRecordBytes};
     } else {
       shape = FileShape{animals.size(), false, 0};
@@ -84,12 +77,7 @@ int Import(const std::string& csvFile, const std::string& outFile) {
     message += "\nchorvox: no output written";
     throw UsageError(message);
   }
-  std::string bytes(animals.size() * kAnimalRecordBytes, '\0');
-  for (size_t n = 0; n < animals.size(); ++n) {
-    EncodeAnimalRecord(animals[n],
-                       reinterpret_cast<uint8_t*>(bytes.data() + n * kAnimalRecordBytes));
-  }
-  WriteOutputFile(outFile, bytes);
+  WriteOutputFile(outFile, AnimalFileBytes(animals));
   return 0;
 }
 

@@ -19,7 +19,6 @@
 #include "platform/cp437.h"
 #include "platform/headless_device.h"
 #include "platform/render.h"
-#include "png/png_file.h"
 #include "screens/fit_plot.h"
 
 namespace chorvox::cli {
@@ -116,11 +115,7 @@ long long FreeCycleMs(const FitRequest& r, const PlaybackTable& table, const std
 }
 
 std::string FirstProblem(const AnimalCsvErrors& e) {
-  const size_t more = e.problems().size() - 1;
-  return e.problems().front() + (more == 0
-                                     ? ""
-                                     : " (and " + std::to_string(more) +
-                                           (more == 1 ? " more problem)" : " more problems)"));
+  return WithMoreProblems(e.problems().front(), e.problems().size() - 1);
 }
 
 std::string AnimalName(const AnimalRecord& a) {
@@ -152,12 +147,9 @@ std::string AppendedTable(const std::string& file, const AnimalRecord& animal) {
     }
   }
   const std::string newLine = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-  std::string row = AnimalCsvText({animal});
-  row.erase(0, row.find('\n') + 1);  // the header is there already
-  row.pop_back();
   std::string table = original;
   if (!table.empty() && table.back() != '\n') table += newLine;
-  table += row + newLine;
+  table += AnimalCsvRow(animal) + newLine;
   // The table as written must read back with the new animal exactly as fitted.
   const std::vector<AnimalRecord> back = ParseAnimalCsv(table, file);
   if (back.size() != animals.size() + 1 || !(back.back() == animal)) {
@@ -191,7 +183,7 @@ std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const Playba
   doc["rmsAfter"] = fit.after.rms;
   doc["rSquaredBefore"] = Quality(fit.before.rSquared);
   doc["rSquaredAfter"] = Quality(fit.after.rSquared);
-  doc["outlierLimit"] = std::max(kOutlierFactor * fit.rms, kSmallestOutlier);
+  doc["outlierLimit"] = fit.outlierLimit;
   Json outliers = Json::array();
   for (const size_t i : fit.outliers) {
     Json o;
@@ -211,8 +203,7 @@ std::string PlotPng(const FitPlotData& data, const std::string& file) {
   DrawFitPlotScreen(p, data);
   RgbImage image;
   RenderSurface(p.gfx, 1, true, image);
-  const std::vector<uint8_t> bytes = EncodePng(image, file);
-  return std::string(bytes.begin(), bytes.end());
+  return PngBytes(image, file);
 }
 
 int RunFit(const FitArgs& args) {

@@ -17,7 +17,6 @@
 #include "platform/headless_device.h"
 #include "platform/platform.h"
 #include "platform/render.h"
-#include "png/png_file.h"
 #include "program/program.h"
 
 namespace chorvox::cli {
@@ -46,12 +45,7 @@ int RunHeadless(const HeadlessOptions& o) {
   std::string tokens;
   if (!o.keysFile.empty()) tokens = ReadInputFile(o.keysFile, kKeyScriptLimit) + "\n";
   tokens += o.keys;
-  std::vector<ScriptKey> script;
-  try {
-    script = ParseKeyScript(tokens);
-  } catch (const std::invalid_argument& e) {
-    throw UsageError(e.what());
-  }
+  std::vector<ScriptKey> script = ParseKeyScript(tokens);
 
   if (!o.workdir.empty() && ::chdir(o.workdir.c_str()) != 0) {
     throw UsageError("cannot work in directory " + o.workdir + ": " + std::strerror(errno));
@@ -86,8 +80,7 @@ int RunHeadless(const HeadlessOptions& o) {
   write(pngPath, [&] {
     RgbImage image;
     RenderScreen(p.text, p.gfx, 1, image);
-    const std::vector<uint8_t> png = EncodePng(image, o.png);
-    return std::string(png.begin(), png.end());
+    return PngBytes(image, o.png);
   });
   write(textPath, [&] { return TextPageAsUtf8(p.text); });
   return code != 0 ? code : outputCode;

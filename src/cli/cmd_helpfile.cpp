@@ -1,10 +1,5 @@
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "cli/commands.h"
 #include "cli/files.h"
@@ -22,11 +17,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, size_t limit) {
 }
 
 int Build(const std::string& sourcePath, const std::string& outputPath) {
-  const std::vector<uint8_t> raw = ReadWholeFile(sourcePath, kHelpSourceLimit);
+  const std::string source = ReadInputFile(sourcePath, kHelpSourceLimit);
   std::map<int, HelpTopic> topics;
   HelpSourceError error;
-  if (!CompileHelpSource(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()),
-                         topics, error)) {
+  if (!CompileHelpSource(source, topics, error)) {
     std::cerr << "chorvox: " << sourcePath;
     if (error.line > 0) std::cerr << ":" << error.line;
     std::cerr << ": " << error.message << "\n";

@@ -12,7 +12,6 @@
 #include "platform/errors.h"
 #include "platform/headless_device.h"
 #include "platform/render.h"
-#include "png/png_file.h"
 #include "screens/bifurcation_runs.h"
 #include "screens/chorus_simulation.h"
 #include "screens/coupling_map_screen.h"
@@ -48,11 +47,6 @@ constexpr std::array<ScreenName, 9> kScreens{{
 constexpr long kCursorColumns = 229;
 // Rendering draws every step: this many take a few seconds.
 constexpr long kMostSimSteps = 20'000'000L;
-
-std::string PngBytes(const RgbImage& image, const std::string& name) {
-  const std::vector<uint8_t> bytes = EncodePng(image, name);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 const ScreenName& FindScreen(const std::string& name) {
   for (const ScreenName& s : kScreens)

@@ -1,11 +1,6 @@
 // chorvox simulate: the simulation's step and coupling rules without real time, exported as
 // the calls and stimuli they produce.
-#include <charconv>
-#include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,12 +41,6 @@ class Buffered {
   OutputFile& out_;
   std::string text_;
 };
-
-void AppendInt(std::string& out, long long value) {
-  char buf[24];
-  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, ptr);
-}
 
 // {"stepMs":..,"calls":[[step,animal],..],"stimuli":[[step,animal,phase],..]}: the calls and
 // the stimuli are each one run of the deterministic step rule, so nothing is held back.
@@ -103,12 +92,8 @@ void WriteCsv(const OscillatorPair& pair, long steps, const std::vector<Coupling
 }
 
 int RunSimulate(const SimulateOptions& o) {
-  std::vector<CouplingSwitchAt> switches;
-  try {
-    switches = MakeCouplingSchedule(o.couplingOnAt, o.couplingOffAt, o.steps);
-  } catch (const std::invalid_argument& e) {
-    throw UsageError(e.what());
-  }
+  const std::vector<CouplingSwitchAt> switches =
+      MakeCouplingSchedule(o.couplingOnAt, o.couplingOffAt, o.steps);
   const AnimalRecord a = OscillatorOption("--a", o.a, o.animalsFile);
   const AnimalRecord b = OscillatorOption("--b", o.b, o.animalsFile);
   const OscillatorPair pair = MakePair(a, b);

@@ -7,24 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "png/png_file.h"
 
 namespace chorvox::cli {
 namespace {
 
 constexpr int kMostLinks = 40;
-
-std::string ReadUpTo(const std::string& path, size_t limit, bool& more) {
-  InputFile file(path);
-  return file.ReadUpTo(limit, more);
-}
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -55,6 +53,8 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+}  // namespace
+
 void WriteAll(int fd, std::string_view bytes, int& error) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -69,19 +69,13 @@ void WriteAll(int fd, std::string_view bytes, int& error) {
   error = 0;
 }
 
-}  // namespace
-
 std::string ReadInputFile(const std::string& path, size_t limit) {
   bool more = false;
-  std::string bytes = ReadUpTo(path, limit, more);
+  std::string bytes = InputFile(path).ReadUpTo(limit, more);
   if (more) {
     throw IoError(path, EFBIG, "larger than " + std::to_string(limit) + " bytes");
   }
   return bytes;
-}
-
-std::string ReadInputPrefix(const std::string& path, size_t limit, bool& more) {
-  return ReadUpTo(path, limit, more);
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -160,6 +154,17 @@ void WriteOutputFile(const std::string& path, std::string_view bytes) {
   OutputFile out(path);
   out.Write(bytes);
   out.Finish();
+}
+
+void AppendInt(std::string& out, long long value) {
+  char buf[24];
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, ptr);
+}
+
+std::string PngBytes(const RgbImage& image, const std::string& name) {
+  const std::vector<uint8_t> bytes = EncodePng(image, name);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 namespace {

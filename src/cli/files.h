@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/render.h"
+
 namespace chorvox::cli {
 
 // Bounds far above any real input, so that no input (a device that never ends, say) can
-// exhaust the machine: a key script, an animal CSV, a help source; a help file holds at
-// most topics 0..999 of 4137 bytes.
-constexpr size_t kTextInputLimit = 16 * 1024 * 1024;
+// exhaust the machine: a key script, an animal CSV, a playback table, a help source; a help
+// file holds at most topics 0..999 of 4137 bytes.
 constexpr size_t kKeyScriptLimit = 1024 * 1024;
 constexpr size_t kAnimalCsvLimit = 1024 * 1024;
 constexpr size_t kPlaybackLimit = 4 * 1024 * 1024;
@@ -19,10 +20,7 @@ constexpr size_t kHelpFileLimit = 1000 * 4137;
 
 // The whole file, read in pieces; a file (or device) that holds more than `limit` bytes is
 // refused with IoError(path, EFBIG) before more than limit + 1 bytes are read.
-std::string ReadInputFile(const std::string& path, size_t limit = kTextInputLimit);
-
-// The first bytes of a file, at most `limit`; `more` tells whether the file goes on.
-std::string ReadInputPrefix(const std::string& path, size_t limit, bool& more);
+std::string ReadInputFile(const std::string& path, size_t limit);
 
 // One output of a command. "" and "-" are standard output. A regular file (also one reached
 // through symbolic links) is written to a new temporary file beside it, created exclusively,
@@ -51,8 +49,18 @@ class OutputFile {
   bool finished_ = false;
 };
 
+// Every byte written to the descriptor, across short writes and interruptions; `error` is 0,
+// or the system's error number of the write that failed.
+void WriteAll(int fd, std::string_view bytes, int& error);
+
 // The whole output at once.
 void WriteOutputFile(const std::string& path, std::string_view bytes);
+
+// A whole number appended as decimal digits, for outputs written by hand.
+void AppendInt(std::string& out, long long value);
+
+// An image as the bytes of a PNG file; failures throw IoError naming `name`.
+std::string PngBytes(const RgbImage& image, const std::string& name);
 
 // Standard output for the commands: std::cout writes through this buffer to descriptor 1,
 // which remembers the system's error number when a write fails. Installed once by main.

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "platform/errors.h"
 
 namespace chorvox::cli {
@@ -145,8 +146,7 @@ bool PlaceWithoutReplacing(int dirFd, const std::string& temp, const std::string
   if (errno == EEXIST) return false;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   // A file system without the no-replace rename: a hard link never replaces either.
-  if (::linkat(dirFd, temp.c_str(), dirFd, name.c_str(), 0) == 0) return true;
-  return false;
+  return ::linkat(dirFd, temp.c_str(), dirFd, name.c_str(), 0) == 0;
 }
 
 // Copies one shipped file in as `name`; false when something took the name meanwhile.
@@ -160,13 +160,9 @@ bool CopyIn(int dirFd, const fs::path& dir, const fs::path& source, const std::s
     ::unlinkat(dirFd, temp.c_str(), 0);
     ThrowIoError(target.string(), error);
   };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
-    done += static_cast<size_t>(n);
-  }
+  int writeError = 0;
+  WriteAll(fd.get(), bytes, writeError);
+  if (writeError != 0) fail(writeError);
   // On disk before it has its name: a file cut short by a crash would never be copied again.
   if (::fsync(fd.get()) != 0) fail(errno);
   if (!fd.Close()) fail(errno);

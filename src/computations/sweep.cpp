@@ -122,7 +122,7 @@ namespace {
 
 // The table BuildResponseTable would build for the oscillator against `longest`.
 void RefreshTable(SweepTableCache& cache, Oscillator& osc, int16_t longest) {
-  const double ratio = longest > 0 ? static_cast<double>(osc.animal.cycleLength) / longest : 0.0;
+  const double ratio = CycleRatio(osc.animal.cycleLength, longest);
   AnimalRecord curve = osc.animal;
   curve.cycleLength = 0;
   const bool sameCurve = cache.built && cache.curve == curve;
@@ -145,13 +145,7 @@ void ComputeSweepColumn(const AnimalPair& animals, const SweepPlan& plan, SweepK
   pair[1].animal = animals[0];
   pair[2].animal = animals[1];
   pair[2].animal.cycleLength = ColumnCycleLength(plan, j);
-  // The longer cycle as BuildResponseTables finds it.
-  int16_t longest = 0;
-  for (int i = 1; i <= 2; ++i) {
-    if (static_cast<int>(pair[i].animal.cycleLength) > longest) {
-      longest = static_cast<int16_t>(pair[i].animal.cycleLength);
-    }
-  }
+  const int16_t longest = LongestCycle(pair);
   RefreshTable(work.tables[0], pair[1], longest);
   RefreshTable(work.tables[1], pair[2], longest);
   IterateColumn(pair, kind, j, out);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "model/csv.h"
 
@@ -18,12 +17,6 @@ struct Form {
 constexpr Form kForms[] = {{PlaybackForm::kPhase, "phase", "cycle"},
                            {PlaybackForm::kMilliseconds, "stimulusMs", "nextCallMs"}};
 constexpr const char* kHeaders = "\"phase,cycle\" or \"stimulusMs,nextCallMs\"";
-
-std::string Shown(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 std::string At(const std::string& file, int line) {
   return file + ": line " + std::to_string(line);
@@ -43,12 +36,7 @@ class Problems {
   }
   void ThrowIfAny() const {
     if (count_ == 0) return;
-    std::string message = first_;
-    if (count_ > 1) {
-      message += " (and " + std::to_string(count_ - 1) +
-                 (count_ == 2 ? " more problem)" : " more problems)");
-    }
-    throw PlaybackTableError(message);
+    throw PlaybackTableError(WithMoreProblems(first_, static_cast<size_t>(count_ - 1)));
   }
 
  private:
@@ -177,9 +165,9 @@ PlaybackData PlaybackPoints(const PlaybackTable& table, double cycleMs, const st
     if (milliseconds) {
       point = {*row.stimulus / cycleMs, row.response / cycleMs};
       if (point.phase > 1.0) {
-        problems.Add(At(file, row.line, 1, form) + ": " + Shown(*row.stimulus) +
-                     " ms lies beyond the free cycle of " + Shown(cycleMs) + " ms (phase " +
-                     Shown(point.phase) + ", outside 0..1)");
+        problems.Add(At(file, row.line, 1, form) + ": " + FitNumberText(*row.stimulus) +
+                     " ms lies beyond the free cycle of " + FitNumberText(cycleMs) + " ms (phase " +
+                     FitNumberText(point.phase) + ", outside 0..1)");
         continue;
       }
     }

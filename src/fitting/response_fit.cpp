@@ -26,25 +26,10 @@ struct RankError : FitError {
 // only so many, so that no input makes the scan quadratic in the rows.
 constexpr size_t kMostSplitsTried = 16;
 
-// c0 + c1 phi + (c2 phi) phi + ((c3 phi) phi) phi: the order in which the model sums it.
-double Cubic(const Coefficients& c, double phi) {
-  double sum = c[0];
-  sum += c[1] * phi;
-  sum += (c[2] * phi) * phi;
-  sum += ((c[3] * phi) * phi) * phi;
-  return sum;
-}
-
-std::string Shown(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
 std::string SideText(Side side, double d) {
   return (side == Side::kBefore ? "at phases up to the discontinuity "
                                 : "at phases after the discontinuity ") +
-         Shown(d);
+         FitNumberText(d);
 }
 
 void CheckPoints(std::span<const PlaybackPoint> points) {
@@ -100,7 +85,7 @@ Coefficients StoredCoefficients(const Coefficients& fitted, Side side) {
     const std::optional<double> value = AnimalFileReal(fitted[k]);
     if (!value) {
       throw FitError(std::string("the fitted coefficient ") + (side == Side::kBefore ? "a" : "b") +
-                     std::to_string(k) + " = " + Shown(fitted[k]) +
+                     std::to_string(k) + " = " + FitNumberText(fitted[k]) +
                      " does not fit the animal file's 6-byte real");
     }
     stored[k] = *value;
@@ -148,15 +133,15 @@ ResponseFit FitAt(std::span<const PlaybackPoint> points, double d) {
   for (size_t i = 0; i < points.size(); ++i) {
     const PlaybackPoint& p = points[i];
     const Coefficients& c = p.phase <= d ? fit.before.coefficients : fit.after.coefficients;
-    fit.residuals[i] = (p.cycle - 1.0) - Cubic(c, p.phase);
+    fit.residuals[i] = (p.cycle - 1.0) - ResponsePolynomial(c, p.phase);
     sse += fit.residuals[i] * fit.residuals[i];
   }
   RateSide(points, before, fit.residuals, fit.before);
   RateSide(points, after, fit.residuals, fit.after);
   fit.rms = std::sqrt(sse / static_cast<double>(points.size()));
-  const double limit = std::max(kOutlierFactor * fit.rms, kSmallestOutlier);
+  fit.outlierLimit = std::max(kOutlierFactor * fit.rms, kSmallestOutlier);
   for (size_t i = 0; i < points.size(); ++i) {
-    if (std::fabs(fit.residuals[i]) > limit) fit.outliers.push_back(i);
+    if (std::fabs(fit.residuals[i]) > fit.outlierLimit) fit.outliers.push_back(i);
   }
   return fit;
 }
@@ -246,6 +231,12 @@ ResponseFit FitResponseCurvesAuto(std::span<const PlaybackPoint> points) {
   throw FitError(noSplit);
 }
 
+std::string FitNumberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
 std::optional<double> AnimalFileReal(double value) {
   uint8_t bytes[6];
   if (!EncodeReal6(value, bytes)) return std::nullopt;
@@ -253,7 +244,7 @@ std::optional<double> AnimalFileReal(double value) {
 }
 
 double SideResponse(const std::array<double, 4>& coefficients, bool before, double phi) {
-  double delta = Cubic(coefficients, phi);
+  double delta = ResponsePolynomial(coefficients, phi);
   if (before && delta < 0) delta = 0;
   if (!before && delta > 0) delta = 0;
   return std::clamp(delta, phi - 1.0, phi);
@@ -265,7 +256,7 @@ double ModelResponse(const AnimalRecord& animal, double phi) {
 }
 
 double CubicResponse(const std::array<double, 4>& coefficients, double phi) {
-  return Cubic(coefficients, phi);
+  return ResponsePolynomial(coefficients, phi);
 }
 
 }  // namespace chorvox

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "model/oscillator.h"
@@ -43,7 +44,9 @@ struct ResponseFit {
   double rms = 0;  // over all rows
   // Per point, in the order given: measured delta less the fitted cubic of its side.
   std::vector<double> residuals;
-  // Points whose |residual| is above kOutlierFactor x rms (and kSmallestOutlier), ascending.
+  // Points whose |residual| is above outlierLimit, kOutlierFactor x rms (at least
+  // kSmallestOutlier), ascending.
+  double outlierLimit = 0;
   std::vector<size_t> outliers;
 };
 
@@ -61,6 +64,9 @@ ResponseFit FitResponseCurves(std::span<const PlaybackPoint> points, double disc
 // midway between two neighbouring measured phases that leave rows at four different phases on
 // each side. Throws FitError when there is no such split.
 ResponseFit FitResponseCurvesAuto(std::span<const PlaybackPoint> points);
+
+// A number as the fit's messages show it: six significant digits.
+std::string FitNumberText(double value);
 
 // A value as the animal file's 6-byte real holds it (the nearest one); nullopt when it lies
 // beyond that format's range.

@@ -210,8 +210,4 @@ void ShowHelp(Platform& p, int32_t topic, HelpWindowRect window) {
   RestoreTextScreen(p, kSavedScreen);
 }
 
-void ShowHelpFromMenu(Platform& p, int32_t topic, HelpWindowRect window, bool enabled) {
-  if (enabled) ShowHelp(p, topic, window);
-}
-
 }  // namespace chorvox

@@ -8,7 +8,6 @@
 
 namespace chorvox {
 
-void ShowHelpFromMenu(Platform& p, int32_t topic, HelpWindowRect window, bool enabled);
 void ShowHelp(Platform& p, int32_t topic, HelpWindowRect window);
 
 // The viewer's parts.

@@ -1,6 +1,5 @@
 #include "model/animal_csv.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +38,7 @@ std::string Where(const std::string& file, int line, int column) {
 
 // A text of at most three code page 437 characters; "" when valid, else the problem.
 std::string ParseText(const CsvCell& cell, bool required, std::string& out) {
-  size_t bad = 0;
-  if (!TryCp437(cell.text, out, &bad)) return "character not in code page 437";
+  if (!TryCp437(cell.text, out)) return "character not in code page 437";
   for (const char c : cell.text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "control character";
   }
@@ -62,7 +60,6 @@ std::string ParseCycleLength(const std::string& text, uint16_t& out) {
 
 std::string ParseReal(const std::string& text, double& out) {
   if (text.empty()) return "empty, a number is needed";
-  errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size()) return "not a number: " + Shown(text);
@@ -142,19 +139,22 @@ std::string Real17(double value) {
 
 }  // namespace
 
+std::string AnimalCsvRow(const AnimalRecord& a) {
+  std::string row = CsvCellText(Utf8FromCp437(a.number)) + "," +
+                    CsvCellText(Utf8FromCp437(a.intensity)) + "," + std::to_string(a.cycleLength) +
+                    "," + Real17(a.discontinuity);
+  for (const auto* coefficients : {&a.prcBefore, &a.prcAfter}) {
+    for (const double c : *coefficients) {
+      row += ',';
+      row += Real17(c);
+    }
+  }
+  return row;
+}
+
 std::string AnimalCsvText(const std::vector<AnimalRecord>& animals) {
   std::string out = std::string(kAnimalCsvHeader) + "\n";
-  for (const AnimalRecord& a : animals) {
-    out += CsvCellText(Utf8FromCp437(a.number)) + "," + CsvCellText(Utf8FromCp437(a.intensity)) +
-           "," + std::to_string(a.cycleLength) + "," + Real17(a.discontinuity);
-    for (const auto* coefficients : {&a.prcBefore, &a.prcAfter}) {
-      for (const double c : *coefficients) {
-        out += ',';
-        out += Real17(c);
-      }
-    }
-    out += "\n";
-  }
+  for (const AnimalRecord& a : animals) out += AnimalCsvRow(a) + "\n";
   return out;
 }
 

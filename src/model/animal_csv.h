@@ -33,5 +33,7 @@ std::vector<AnimalRecord> ParseAnimalCsv(std::string_view text, const std::strin
 
 // The table of the animals, with enough digits to read back the same values.
 std::string AnimalCsvText(const std::vector<AnimalRecord>& animals);
+// One animal's row of that table, without its line end.
+std::string AnimalCsvRow(const AnimalRecord& animal);
 
 }  // namespace chorvox

@@ -1,11 +1,9 @@
 #include "model/animal_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 
-#include "platform/errors.h"
 #include "platform/input_file.h"
 
 namespace chorvox {
@@ -91,6 +89,15 @@ void EncodeAnimalRecord(const AnimalRecord& animal, uint8_t* bytes) {
     EncodeReal6(animal.prcBefore[static_cast<size_t>(k)], bytes + 16 + 6 * k);
     EncodeReal6(animal.prcAfter[static_cast<size_t>(k)], bytes + 40 + 6 * k);
   }
+}
+
+std::string AnimalFileBytes(const std::vector<AnimalRecord>& animals) {
+  std::string bytes(animals.size() * kAnimalRecordBytes, '\0');
+  for (size_t n = 0; n < animals.size(); ++n) {
+    EncodeAnimalRecord(animals[n],
+                       reinterpret_cast<uint8_t*>(bytes.data() + n * kAnimalRecordBytes));
+  }
+  return bytes;
 }
 
 int ReadAnimalFile(const std::string& path, AnimalTable& animals) {

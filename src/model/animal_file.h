@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/oscillator.h"
 
@@ -19,6 +20,8 @@ bool EncodeReal6(double value, uint8_t* bytes);
 
 AnimalRecord DecodeAnimalRecord(const uint8_t* bytes);
 void EncodeAnimalRecord(const AnimalRecord& animal, uint8_t* bytes);
+// The bytes of an animal file holding the animals in order.
+std::string AnimalFileBytes(const std::vector<AnimalRecord>& animals);
 
 // Reads the first 50 records into animals[1..]; returns the number of records in the file
 // (which may exceed 50). Throws IoError when the file cannot be opened or read.

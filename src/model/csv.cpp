@@ -92,4 +92,10 @@ std::string CsvCellText(std::string_view utf8) {
   return out + "\"";
 }
 
+std::string WithMoreProblems(const std::string& first, size_t more) {
+  if (more == 0) return first;
+  return first + " (and " + std::to_string(more) +
+         (more == 1 ? " more problem)" : " more problems)");
+}
+
 }  // namespace chorvox

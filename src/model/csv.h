@@ -30,6 +30,10 @@ struct CsvError : std::runtime_error {
 std::vector<CsvRow> ParseCsv(std::string_view text, const std::string& file,
                              bool commentLines = false);
 
+// The first problem of a table and how many more there are, as one line:
+// "FIRST (and N more problems)", or FIRST alone when there are no more.
+std::string WithMoreProblems(const std::string& first, size_t more);
+
 // A UTF-8 cell as written back: quoted when it is empty, holds a comma, quote or line break,
 // or starts or ends with a blank.
 std::string CsvCellText(std::string_view utf8);

@@ -7,26 +7,19 @@
 #endif
 
 namespace chorvox {
-namespace {
 
-// a0 + a1 phi + (a2 phi) phi + ((a3 phi) phi) phi, summed in exactly this order.
-double Polynomial(const std::array<double, 4>& c, double phi) {
-  double sum = c[0];
-  sum += c[1] * phi;
-  sum += (c[2] * phi) * phi;
-  sum += ((c[3] * phi) * phi) * phi;
-  return sum;
-}
-
-}  // namespace
-
-void BuildResponseTables(OscillatorPair& pair) {
+int16_t LongestCycle(const OscillatorPair& pair) {
   int16_t longest = 0;
   for (int i = 1; i <= 2; ++i) {
     if (static_cast<int>(pair[i].animal.cycleLength) > longest) {
       longest = static_cast<int16_t>(pair[i].animal.cycleLength);
     }
   }
+  return longest;
+}
+
+void BuildResponseTables(OscillatorPair& pair) {
+  const int16_t longest = LongestCycle(pair);
   for (int i = 1; i <= 2; ++i) BuildResponseTable(pair[i], longest);
 }
 
@@ -52,10 +45,10 @@ void ComputeCycleFractions(const AnimalRecord& animal, int steps, CycleFractions
     const double phi = s * step;
     double delta;
     if (phi <= d) {
-      delta = Polynomial(animal.prcBefore, phi);
+      delta = ResponsePolynomial(animal.prcBefore, phi);
       if (delta < 0) delta = 0;
     } else {
-      delta = Polynomial(animal.prcAfter, phi);
+      delta = ResponsePolynomial(animal.prcAfter, phi);
       if (delta > 0) delta = 0;
     }
     double t = (1 - phi) + delta;
@@ -115,8 +108,7 @@ void ScaleResponseTable(const CycleFractions& fractions, double ratio, Oscillato
 }
 
 void BuildResponseTable(Oscillator& oscillator, int16_t longest) {
-  const double ratio =
-      longest > 0 ? static_cast<double>(oscillator.animal.cycleLength) / longest : 0.0;
+  const double ratio = CycleRatio(oscillator.animal.cycleLength, longest);
   CycleFractions fractions;
   ComputeCycleFractions(oscillator.animal, CycleStepsForRatio(ratio), fractions);
   ScaleResponseTable(fractions, ratio, oscillator);

@@ -43,13 +43,29 @@ struct OscillatorPair {
 using AnimalPair = std::array<AnimalRecord, 2>;
 
 // cycleSteps as a usable table length: values outside 0..200 never index past the tables.
-inline int UsedSteps(int16_t cycleSteps) {
+inline int UsedSteps(int cycleSteps) {
   return std::clamp<int>(cycleSteps, 0, kMaxPhaseSteps);
+}
+
+// A response curve's cubic at phase phi: c0 + c1 phi + (c2 phi) phi + ((c3 phi) phi) phi,
+// summed in exactly this order.
+inline double ResponsePolynomial(const std::array<double, 4>& c, double phi) {
+  double sum = c[0];
+  sum += c[1] * phi;
+  sum += (c[2] * phi) * phi;
+  sum += ((c[3] * phi) * phi) * phi;
+  return sum;
 }
 
 // Recomputes cycleSteps, jumpStep and response of both oscillators from their animals.
 void BuildResponseTables(OscillatorPair& pair);
 void BuildResponseTable(Oscillator& oscillator, int16_t longest);
+// The pair's longer cycle length, as the tables are built against it (16-bit).
+int16_t LongestCycle(const OscillatorPair& pair);
+// A cycle length as a fraction of the pair's longest (0 when there is none).
+inline double CycleRatio(uint16_t cycleLength, int16_t longest) {
+  return longest > 0 ? static_cast<double>(cycleLength) / longest : 0.0;
+}
 
 // BuildResponseTable in its two halves, for callers that rebuild tables often (the sweeps):
 // the perturbed cycle of every step as a fraction of the free cycle depends only on the

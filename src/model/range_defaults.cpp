@@ -72,14 +72,17 @@ double OfferedFactor(double factor) {
   return std::strtod(FactorFieldText(factor).c_str(), nullptr);
 }
 
+AnimalRecord SweptB(const AnimalRecord& a, AnimalRecord b) {
+  if (b.number == "C") b.cycleLength = a.cycleLength;
+  return b;
+}
+
 RangeDefaults ComputeRangeDefaults(const AnimalRecord& a, const AnimalRecord& b) {
   OscillatorPair pair;
   pair[1].animal = a;
-  pair[2].animal = b;
-  const bool periodicB = b.number == "C";
-  if (periodicB) pair[2].animal.cycleLength = a.cycleLength;
+  pair[2].animal = SweptB(a, b);
   BuildResponseTables(pair);
-  return RangeDefaultsFromTables(pair, periodicB);
+  return RangeDefaultsFromTables(pair, b.number == "C");
 }
 
 }  // namespace chorvox

@@ -13,6 +13,10 @@ struct RangeDefaults {
   uint16_t steps = 200;
 };
 
+// B as the defaults and the sweeps see it before a sweep sets its cycle length: a periodic B
+// ("C") at A's cycle length, any other B as it is.
+AnimalRecord SweptB(const AnimalRecord& a, AnimalRecord b);
+
 // animals[0] = A, animals[1] = B; a periodic B ("C") takes A's cycle length here.
 RangeDefaults ComputeRangeDefaults(const AnimalRecord& a, const AnimalRecord& b);
 // The same from a pair whose tables are built (B's cycle length already A's when periodic).

@@ -8,12 +8,6 @@
 namespace chorvox {
 namespace {
 
-constexpr const char* kPhi = "\xE8";  // Φ
-
-int Index(int oscillator) {
-  return oscillator == 1 ? 1 : 2;
-}
-
 // The places of the attraction and entropy plots of oscillator 1 (upper) and 2 (lower).
 ScreenRect AttractionPlace(int oscillator) {
   return oscillator == 1 ? ScreenRect{300, 50, 470, 220} : ScreenRect{300, 265, 470, 435};
@@ -32,7 +26,7 @@ void PlotAttraction(Platform& p, const OscillatorPair& pair, int oscillator, int
   UseRect(p, place);
   const PlotBox box = SixthsBox(w, h, 2);
   const int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
-  const int steps = UsedSteps(pair[Index(oscillator)].cycleSteps);
+  const int steps = UsedSteps(pair[OscillatorIndex(oscillator)].cycleSteps);
   const double xscale = PixelScale(right - left, steps);
   const double yscale = PixelScale(bottom - top, k + 1.0);
   const int c = OscillatorColour(oscillator);
@@ -84,7 +78,7 @@ void PlotEntropy(Platform& p, const OscillatorPair& pair, int oscillator, int16_
   UseRect(p, place);
   const PlotBox box = SixthsBox(w, h, 2);
   const int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
-  const int steps = pair[Index(oscillator)].cycleSteps;
+  const int steps = pair[OscillatorIndex(oscillator)].cycleSteps;
   const bool hasAxis = steps >= 3;
   const double hMax = hasAxis ? std::log(steps - 1.0) : 0.0;
   const double xscale = PixelScale(right - left, k + 1.0);

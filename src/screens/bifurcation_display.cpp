@@ -35,7 +35,7 @@ void DrawBifurcationPanels(Platform& p) {
   g.SetColor(colour::kWhite);
   g.SetLineStyle(line::kSolid, 0, line::kThin);
   for (const ScreenRect& r : kBifurcationPanels) {
-    g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+    UseRect(g, r);
     g.ClearViewport();
     g.SetLineStyle(line::kSolid, 0, line::kThin);
     g.Rectangle(0, 0, r.x2 - r.x1, r.y2 - r.y1);
@@ -48,7 +48,7 @@ void DrawBifurcationAxes(Platform& p, uint8_t oscillator, int panel, PanelKind k
   const PlotBox f = BifurcationFrame(panel);
   const int x0 = f.left, y0 = f.top, x1 = f.right, y1 = f.bottom;
   const ScreenRect r = BifurcationPanel(panel);
-  g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+  UseRect(g, r);
   g.SetLineStyle(line::kSolid, 0, line::kThin);
   g.SetColor(colour::kWhite);
   g.Rectangle(x0, y0, x1, y1);

@@ -11,13 +11,6 @@
 namespace chorvox {
 namespace {
 
-constexpr int kKeyEsc = key::kEsc;
-
-void UsePanel(Platform& p, int panel) {
-  const ScreenRect r = BifurcationPanel(panel);
-  p.gfx.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
-}
-
 // Phase panels put step 0 on the frame's bottom edge; cycle panels put T = tau on the row
 // y1 - (y1 - y0) div 2.
 int PhaseRow(const PlotBox& f, double ys, int step) {
@@ -36,7 +29,7 @@ void DrawPanelColumn(Platform& p, int panel, PanelKind kind, int x, const Column
   const PlotBox f = BifurcationFrame(panel);
   const double ys = RowScale(f, o);
   const int colour = OscillatorColour(o.oscillator);
-  UsePanel(p, panel);
+  UseRect(p, BifurcationPanel(panel));
   for (uint16_t n = 0; n < o.count; ++n) {
     const int y =
         kind == PanelKind::kPhase ? PhaseRow(f, ys, o.steps[n]) : CycleRow(f, ys, o.deviation[n]);
@@ -50,9 +43,9 @@ void DrawOscillatorColumn(Platform& p, int x, const ColumnOscillator& o) {
   const double ys = RowScale(f, o);
   const int colour = OscillatorColour(o.oscillator);
   for (uint16_t n = 0; n < o.count; ++n) {
-    UsePanel(p, 1);
+    UseRect(p, BifurcationPanel(1));
     p.gfx.PutPixel(x, PhaseRow(f, ys, o.steps[n]), colour);
-    UsePanel(p, 2);
+    UseRect(p, BifurcationPanel(2));
     p.gfx.PutPixel(x, CycleRow(f, ys, o.deviation[n]), colour);
   }
 }
@@ -104,16 +97,14 @@ void RunBifurcation(Platform& p, const AnimalPair& animals, double minFactor, do
   // that overflow.
   if (uint32_t{plan.cMin} + uint32_t{plan.dC} * plan.columns > 32767) {
     StatusLine(p, "B's cycle would pass 32767 ms: choose new oscillators (N)", colour::kBlack);
-    while (p.device.ReadKey() != kKeyEsc) {
+    while (p.device.ReadKey() != key::kEsc) {
     }
     return;
   }
   const PlotBox f = BifurcationFrame(1);
   const double xStep = DiagramColumnStep(plan);
 
-  OscillatorPair work;
-  work[1].animal = animals[0];
-  work[2].animal = animals[1];
+  SweepWork work;
   SweepColumn column;
   uint32_t j = 0;
   int lastKey = 0;
@@ -123,9 +114,9 @@ void RunBifurcation(Platform& p, const AnimalPair& animals, double minFactor, do
     DrawColumn(p, kind, x, column);
     ++j;
     if (p.device.KeyPressed()) lastKey = p.device.ReadKey();
-  } while (j <= plan.columns && lastKey != kKeyEsc);
+  } while (j <= plan.columns && lastKey != key::kEsc);
 
-  if (lastKey != kKeyEsc) SelectWithCursor(p, animals, minFactor, maxFactor);
+  if (lastKey != key::kEsc) SelectWithCursor(p, animals, minFactor, maxFactor);
 }
 
 SweepKind OscillatorKind(uint8_t oscillator) {

@@ -9,8 +9,6 @@
 namespace chorvox {
 namespace {
 
-constexpr int kEsc = key::kEsc;
-
 // Draws and sounds what one step does, for the real-time run and the rendered screen.
 class ScreenObserver : public SimObserver {
  public:
@@ -37,7 +35,7 @@ class ScreenObserver : public SimObserver {
 };
 
 bool EndsRunSteps(int key) {
-  return key == kEsc || key == ' ' || key == '1' || key == '2' || key == 'R';
+  return key == key::kEsc || key == ' ' || key == '1' || key == '2' || key == 'R';
 }
 
 void DrawLivePanels(Platform& p, const OscillatorPair& pair, SimulationMode mode) {
@@ -129,7 +127,7 @@ void PauseSimulation(Platform& p, bool couplingOn) {
       p.device.ReadKey();
       continue;
     }
-    if (key == kEsc || key == 'P' || key == 'p') break;
+    if (key == key::kEsc || key == 'P' || key == 'p') break;
   }
   ShowCouplingStatus(p, couplingOn);
 }
@@ -182,7 +180,7 @@ void RunChorusSimulation(Platform& p, OscillatorPair pair, SimulationMode mode) 
     if (key == ' ') SwitchCoupling(p, run);
     if (key == 'R') RestoreScreen(p, run);
     p.device.NoSound();
-  } while (key != kEsc);
+  } while (key != key::kEsc);
 }
 
 void RenderSimulationScreen(Platform& p, const OscillatorPair& pair,

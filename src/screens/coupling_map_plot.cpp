@@ -6,7 +6,6 @@
 namespace chorvox {
 namespace {
 
-constexpr const char* kPhi = "\xE8";               // Φ
 constexpr const char* kPeriodPhi = "T/\xE7-\xE8";  // T/τ-Φ
 constexpr int kLabelSize = 6;
 

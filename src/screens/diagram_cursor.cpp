@@ -44,7 +44,7 @@ void ShowView(Platform& p, SelectionView view, const AnimalPair& animals, double
 void ShowPoincareMap(Platform& p, const OscillatorPair& pair, int oscillator, ScreenRect r) {
   Surface& g = p.gfx;
   g.SetColor(colour::kWhite);
-  g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+  UseRect(g, r);
   g.ClearViewport();
   g.Rectangle(0, 0, r.x2 - r.x1, r.y2 - r.y1);
   DrawPoincarePanel(p, pair, oscillator, r);
@@ -74,7 +74,7 @@ void DrawDiagramCursor(Platform& p, uint16_t column, CursorMode mode) {
     const int y = f.bottom - i;
     for (const ScreenRect& r : kBifurcationPanels) {
       if (p.device.KeyPressed()) p.device.ReadKey();
-      g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+      UseRect(g, r);
       const int pixel = g.GetPixel(x, y);
       if (pixel == 11 || pixel == 14 || pixel == 15) continue;
       if (pixel == 4 || pixel == 5 || pixel == 8) {
@@ -89,7 +89,7 @@ void DrawDiagramCursor(Platform& p, uint16_t column, CursorMode mode) {
 void ShowCouplingMapFor(Platform& p, AnimalPair animals, double factor) {
   Surface& g = p.gfx;
   const ScreenRect r = kCouplingMapArea;
-  g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+  UseRect(g, r);
   g.ClearViewport();
   g.SetColor(colour::kWhite);
   g.Rectangle(0, 0, r.x2 - r.x1, r.y2 - r.y1);
@@ -106,7 +106,7 @@ void ShowPoincareMapsFor(Platform& p, AnimalPair animals, double factor) {
 void EraseSelectionView(Platform& p, SelectionView view) {
   Surface& g = p.gfx;
   const ScreenRect r = view == SelectionView::kCouplingMap ? kCouplingMapArea : kPoincareErased;
-  g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+  UseRect(g, r);
   g.ClearViewport();
   g.SetFillStyle(fill::kSolid, colour::kBlue);
   g.FloodFill(1, 1, colour::kWhite);

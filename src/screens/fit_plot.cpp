@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/text_page.h"
-#include "screens/coupling_map_plot.h"
 #include "screens/plot_kit.h"
 
 namespace chorvox {
@@ -26,14 +24,12 @@ constexpr int kStatusTop = 460;
 constexpr ScreenRect kFrame{72, 92, 408, 404};
 constexpr int kMostOutliersListed = 6;
 
-constexpr const char* kPhi = "\xE8";
 constexpr const char* kDelta = "\xEB";
 constexpr const char* kSquared = "\xFD";
 
+// Width 0: no padding.
 std::string Number(double value, int decimals) {
-  std::string text = FormatReal(value, 0, decimals);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
+  return FormatReal(value, 0, decimals);
 }
 
 std::string Signed(double value, int decimals) {

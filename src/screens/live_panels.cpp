@@ -34,9 +34,6 @@ PcmGeometry MakePcmGeometry(const SimAnimals& animals) {
   return geo;
 }
 
-void SetRect(Surface& g, const ScreenRect& r) {
-  g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
-}
 void DrawLine(Surface& g, Point a, Point b) {
   g.Line(a.x, a.y, b.x, b.y);
 }
@@ -53,7 +50,6 @@ const ScreenRect& PrcRect(int who) {
   return kLivePrcRects[static_cast<size_t>(who == 2 ? 1 : 0)];
 }
 
-constexpr std::string_view kPhi = "\xE8";
 constexpr std::string_view kPhiPrime = "\xE8'";
 
 }  // namespace
@@ -80,7 +76,7 @@ void DrawLivePcmPanel(Platform& p, OscillatorPair pair) {
   Surface& g = p.gfx;
   pair[1].animal.number.assign(1, 'A');
   pair[2].animal.number.assign(1, 'B');
-  SetRect(g, kLivePcmRect);
+  UseRect(g, kLivePcmRect);
   g.ClearViewport();
   g.SetColor(colour::kWhite);
   g.Rectangle(0, 0, kLivePcmRect.x2 - kLivePcmRect.x1, kLivePcmRect.y2 - kLivePcmRect.y1);
@@ -90,7 +86,7 @@ void DrawLivePcmPanel(Platform& p, OscillatorPair pair) {
 void DrawPcmTraceStep(Platform& p, const SimAnimals& animals, const StimulusEvent& previous,
                       const StimulusEvent& current, bool draw) {
   Surface& g = p.gfx;
-  SetRect(g, kLivePcmRect);
+  UseRect(g, kLivePcmRect);
   const PcmGeometry geo = MakePcmGeometry(animals);
   const int b = previous.who, a = previous.phase;
   const int d = current.who, c = current.phase;
@@ -166,7 +162,7 @@ void DrawLivePrcPanels(Platform& p, const OscillatorPair& pair) {
   Surface& g = p.gfx;
   for (int k = 1; k <= 2; ++k) {
     const ScreenRect& r = PrcRect(k);
-    SetRect(g, r);
+    UseRect(g, r);
     g.ClearViewport();
     g.SetColor(colour::kWhite);
     g.Rectangle(0, 0, r.x2 - r.x1, r.y2 - r.y1);
@@ -193,7 +189,7 @@ void DrawPrcPoincarePanel(Platform& p, const OscillatorPair& pair, int k, Screen
   const int L = panel.box.left, Y0 = panel.box.top, S = panel.size, Ym = panel.middle,
             B = panel.box.bottom;
 
-  SetRect(g, rect);
+  UseRect(g, rect);
   g.SetColor(colour::kWhite);
   g.Rectangle(L, Y0, L + S, B);
   g.SetLineStyle(line::kSolid, 0, line::kThick);
@@ -247,7 +243,7 @@ void DrawPrcPoincareMarker(Platform& p, const SimAnimals& animals, uint16_t c, i
   const PrcPanelBox panel = PrcPanelGeometry(PrcRect(who));
   const double q = PanelStepScale(panel, animal.cycleSteps);
   const int l = panel.box.left, y0 = panel.box.top, ym = panel.middle, b = panel.box.bottom;
-  SetRect(g, PrcRect(who));
+  UseRect(g, PrcRect(who));
   int mainColour = 8, secondColour = 7;
   if (first) {
     mainColour = secondColour = 13;

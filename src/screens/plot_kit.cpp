@@ -7,10 +7,6 @@ PlotBox SixthsBox(int w, int h, int topSixths) {
           PixelRound(5.0 * h / 6.0)};
 }
 
-void UseRect(Platform& p, const ScreenRect& r) {
-  p.gfx.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
-}
-
 void OpenGraphics(Platform& p) {
   p.gfx.Open();
   p.gfx.SetBackgroundColor(colour::kBlack);
@@ -40,32 +36,19 @@ void StatusLine(Platform& p, std::string_view text, int textColour) {
   g.OutTextXY(20, 10, text);
 }
 
-void KeyStripBackground(Platform& p) {
+void DrawKeyStrip(Platform& p, std::span<const LegendKey> keys) {
   Surface& g = p.gfx;
   g.SetColor(colour::kRed);
   g.Line(0, 20, 639, 20);
   g.SetFillStyle(fill::kSolid, colour::kLightGrey);
   g.FloodFill(1, 1, colour::kRed);
-}
-
-void KeyNameStyle(Platform& p) {
-  p.gfx.SetColor(colour::kRed);
-  p.gfx.SetTextStyle(font::kStroked, font::kHorizontal, 1);
-  p.gfx.SetTextJustify(justify::kLeft, justify::kCentre);
-}
-
-void KeyMeaningStyle(Platform& p) {
-  p.gfx.SetColor(colour::kBlack);
-  p.gfx.SetTextStyle(font::kBitmap, font::kHorizontal, 1);
-  p.gfx.SetTextJustify(justify::kLeft, justify::kCentre);
-}
-
-void DrawKeyStrip(Platform& p, std::span<const LegendKey> keys) {
-  Surface& g = p.gfx;
-  KeyStripBackground(p);
-  KeyNameStyle(p);
+  g.SetColor(colour::kRed);
+  g.SetTextStyle(font::kStroked, font::kHorizontal, 1);
+  g.SetTextJustify(justify::kLeft, justify::kCentre);
   for (const LegendKey& k : keys) g.OutTextXY(k.keyX, 7, k.key);
-  KeyMeaningStyle(p);
+  g.SetColor(colour::kBlack);
+  g.SetTextStyle(font::kBitmap, font::kHorizontal, 1);
+  g.SetTextJustify(justify::kLeft, justify::kCentre);
   for (const LegendKey& k : keys) {
     if (k.lower.empty()) {
       g.OutTextXY(k.textX, 12, k.upper);

@@ -11,9 +11,6 @@
 
 namespace chorvox {
 
-// Where the surface may find files it needs; it needs none.
-inline constexpr const char* GraphicsDriverDirectory = "";
-
 // The 16 colours of the graphics screen.
 namespace colour {
 inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
@@ -27,6 +24,13 @@ inline constexpr int kBlink = 128;
 inline int OscillatorColour(int oscillator) {
   return oscillator == 1 ? colour::kYellow : colour::kLightCyan;
 }
+// The oscillator's place in a pair: A (1) is 1, any other number is B (2).
+inline int OscillatorIndex(int oscillator) {
+  return oscillator == 1 ? 1 : 2;
+}
+
+// The phase Φ in code page 437, as the axes are labelled.
+inline constexpr const char* kPhi = "\xE8";
 
 // Line styles and thicknesses, fill patterns, fonts and justifications of the surface.
 namespace line {
@@ -82,7 +86,12 @@ inline PlotBox SixthsBox(ScreenRect place, int topSixths = 1) {
 }
 
 // Makes the rectangle the viewport, clipping on.
-void UseRect(Platform& p, const ScreenRect& r);
+inline void UseRect(Surface& g, const ScreenRect& r) {
+  g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+}
+inline void UseRect(Platform& p, const ScreenRect& r) {
+  UseRect(p.gfx, r);
+}
 
 // Opens the graphics screen (640 x 480, 16 colours) and sets background 0.
 void OpenGraphics(Platform& p);
@@ -94,13 +103,6 @@ void DrawLabel(Platform& p, std::string_view cp437, int x, int y, int direction,
 // The message strip at the bottom of the screen (0, 460)-(639, 479); leaves the viewport on it.
 void StatusLine(Platform& p, std::string_view cp437, int colour);
 
-// The key strips at the top of the graphics screens: a red line along row 20 with the band
-// above it light grey; key names in red in the stroked font, their meanings in black in the
-// 8 x 8 font, both left-aligned and vertically centred.
-void KeyStripBackground(Platform& p);
-void KeyNameStyle(Platform& p);
-void KeyMeaningStyle(Platform& p);
-
 // One key of a strip: its name at keyX, its meaning at textX on one line, or on two when
 // `lower` is given.
 struct LegendKey {
@@ -110,7 +112,9 @@ struct LegendKey {
   std::string_view lower;
   int textX = 0;
 };
-// The strip's band, then every key's name, then every meaning.
+// The key strip at the top of a graphics screen: a red line along row 20 with the band above
+// it light grey, then every key's name in red in the stroked font, then every meaning in
+// black in the 8 x 8 font, both left-aligned and vertically centred.
 void DrawKeyStrip(Platform& p, std::span<const LegendKey> keys);
 
 }  // namespace chorvox

@@ -6,13 +6,6 @@ namespace chorvox {
 
 namespace {
 
-int Index(int oscillator) {
-  return oscillator == 1 ? 1 : 2;
-}
-int BoundedSteps(int cycleSteps) {
-  return std::clamp(cycleSteps, 0, kMaxPhaseSteps);
-}
-
 // Integer halving that rounds down, also for a negative span.
 int HalfDown(int v) {
   return v >= 0 ? v / 2 : -((1 - v) / 2);
@@ -33,7 +26,7 @@ std::string PrcTitleText(const AnimalRecord& animal) {
 void DrawPrcPlot(Platform& p, Oscillator osc, int oscillator, ScreenRect rect) {
   Surface& g = p.gfx;
   const PlotBox f = PlotFrame(rect);
-  g.SetViewport(rect.x1, rect.y1, rect.x2, rect.y2, true);
+  UseRect(g, rect);
   g.SetColor(colour::kWhite);
   g.SetLineStyle(line::kSolid, 0, line::kThin);
   g.Rectangle(f.left, f.top, f.right, f.bottom);
@@ -59,12 +52,12 @@ void DrawPrcPlot(Platform& p, Oscillator osc, int oscillator, ScreenRect rect) {
   const int ty = PixelRound(f.top / 2.0);
   const int c = OscillatorColour(oscillator);
   g.SetColor(c);
-  Label(p, "\xE8", mx, f.bottom + 10);
+  Label(p, kPhi, mx, f.bottom + 10);
   Label(p, "T", f.left - 25, my);
   Label(p, PrcTitleText(osc.animal), mx, ty);
 
   // Step 0 is not drawn; a deviation of (L - 1) / 2 steps reaches the frame's edge.
-  const int steps = BoundedSteps(osc.cycleSteps);
+  const int steps = UsedSteps(osc.cycleSteps);
   if (steps < 2) return;
   const double sx = (f.right - f.left) / static_cast<double>(steps - 1);
   const double sy = (f.bottom - f.top) / static_cast<double>(steps - 1);
@@ -75,7 +68,7 @@ void DrawPrcPlot(Platform& p, Oscillator osc, int oscillator, ScreenRect rect) {
 }
 
 void DrawPoincarePanel(Platform& p, OscillatorPair pair, int oscillator, ScreenRect rect) {
-  const int index = Index(oscillator);
+  const int index = OscillatorIndex(oscillator);
   const int colour = OscillatorColour(oscillator);
   PoincareMap map{};
   BuildPoincareMap(pair, static_cast<uint8_t>(index), map);
@@ -87,8 +80,8 @@ void DrawPoincarePlot(Platform& p, const PoincareMap& map, int colour, int cycle
                       ScreenRect rect) {
   Surface& g = p.gfx;
   const PlotBox f = PlotFrame(rect);
-  g.SetViewport(rect.x1, rect.y1, rect.x2, rect.y2, true);
-  const int steps = BoundedSteps(cycleSteps);
+  UseRect(g, rect);
+  const int steps = UsedSteps(cycleSteps);
   const double sx = PixelScale(f.right - f.left, steps + 1.0);
   const double sy = PixelScale(f.bottom - f.top, steps + 1.0);
 
@@ -115,20 +108,18 @@ void DrawPoincarePlot(Platform& p, const PoincareMap& map, int colour, int cycle
   const int my = f.bottom - PixelRound((f.bottom - f.top) / 2.0);
   const int ty = PixelRound(f.top / 2.0);
   g.SetColor(colour);
-  Label(p, "\xE8", mx, f.bottom + 10);
+  Label(p, kPhi, mx, f.bottom + 10);
   Label(p, "\xE8'", f.left - 10, my);
   Label(p, "Poincar\x82 Map", mx, ty);
 }
 
 void DrawCobweb(Platform& p, const PoincareMap& map, const OscillatorPair& pair, int oscillator,
                 ScreenRect rect) {
-  const int index = Index(oscillator);
+  const int index = OscillatorIndex(oscillator);
   LastReached lastReached{};
-  EntropyTable entropy{};
   int16_t iterationsToEquilibrium = 0;
-  IterateCouplingMap(pair, static_cast<uint8_t>(index), lastReached, entropy,
-                     iterationsToEquilibrium);
-  const int steps = BoundedSteps(pair[index].cycleSteps);
+  IterateToEquilibrium(pair, static_cast<uint8_t>(index), lastReached, iterationsToEquilibrium);
+  const int steps = UsedSteps(pair[index].cycleSteps);
   const PlotBox f = PlotFrame(rect);
   for (int s = 0; s < steps; ++s)
     if (IsCobwebStep(lastReached, iterationsToEquilibrium, map, s))

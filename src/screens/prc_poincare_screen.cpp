@@ -32,7 +32,7 @@ void DrawPrcPoincareScreen(Platform& p, const OscillatorPair& pair) {
 
   // Black panels in white frames; the blue fill below stops at the frames.
   for (const ScreenRect& r : kPanels) {
-    g.SetViewport(r.x1, r.y1, r.x2, r.y2, true);
+    UseRect(g, r);
     g.ClearViewport();
     g.SetColor(colour::kWhite);
     g.Rectangle(0, 0, r.x2 - r.x1, r.y2 - r.y1);

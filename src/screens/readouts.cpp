@@ -5,10 +5,6 @@
 namespace chorvox {
 namespace {
 
-int Index(int oscillator) {
-  return oscillator == 1 ? 1 : 2;
-}
-
 std::string AnimalHeading(const AnimalRecord& a) {
   return "Tier " + a.number + " (" + a.intensity + " dB)";
 }
@@ -29,13 +25,12 @@ void DrawPairTitle(Platform& p, const AnimalPair& animals, int x1, int y1, int x
   // The coupling-map screen passes a rectangle one pixel wider than the screen: the surface
   // refuses it and the whole screen stays the viewport, which its animal values rely on.
   g.SetViewport(x1, y1, x2, y2, true);
-  g.SetTextStyle(2, 0, size);
-  g.SetTextJustify(1, 1);
-  g.OutTextXY(PixelRound((x2 - x1) / 2.0), PixelRound((y2 - y1) / 2.0), PairTitleText(animals));
+  DrawLabel(p, PairTitleText(animals), PixelRound((x2 - x1) / 2.0), PixelRound((y2 - y1) / 2.0),
+            font::kHorizontal, size);
 }
 
 std::array<std::string, 4> AnimalValueLines(const OscillatorPair& pair, int oscillator) {
-  const Oscillator& o = pair[Index(oscillator)];
+  const Oscillator& o = pair[OscillatorIndex(oscillator)];
   const AnimalRecord& a = o.animal;
   auto coefficients = [](char name, const std::array<double, 4>& c) {
     std::string line;
@@ -74,7 +69,7 @@ void ShowAnimalValues(Platform& p, const OscillatorPair& pair, ScreenRect rect) 
 std::array<std::string, 3> EquilibriumLines(const OscillatorPair& pair, int oscillator, int16_t k,
                                             const EntropyTable& entropy) {
   const size_t at = static_cast<size_t>(std::clamp<int>(k, 0, kMaxIterations));
-  return {AnimalHeading(pair[Index(oscillator)].animal),
+  return {AnimalHeading(pair[OscillatorIndex(oscillator)].animal),
           "Gleichgewicht nach maximal " + FormatInt(k) + " Iterationen.",
           "Entropie im Gleichgewicht: H = " + FormatReal(entropy[at], 4, 2)};
 }
@@ -82,7 +77,7 @@ std::array<std::string, 3> EquilibriumLines(const OscillatorPair& pair, int osci
 void ShowEquilibrium(Platform& p, const OscillatorPair& pair, uint8_t oscillator, ScreenRect rect,
                      int16_t k, const EntropyTable& entropy) {
   Surface& g = p.gfx;
-  g.SetViewport(rect.x1, rect.y1, rect.x2, rect.y2, true);
+  UseRect(g, rect);
   const int q = PixelRound((rect.y2 - rect.y1) / 4.0);
   const int xc = PixelRound((rect.x2 - rect.x1) / 2.0);
   const std::array<std::string, 3> lines = EquilibriumLines(pair, oscillator, k, entropy);

@@ -40,11 +40,7 @@ AnimalUpload FromCsv(const std::string& name, std::string_view text) {
   }
   if (animals.empty()) return Refused(name + ": no animals in the table");
   AnimalUpload u;
-  u.fileBytes.assign(animals.size() * kAnimalRecordBytes, '\0');
-  for (size_t n = 0; n < animals.size(); ++n) {
-    EncodeAnimalRecord(animals[n],
-                       reinterpret_cast<uint8_t*>(u.fileBytes.data() + n * kAnimalRecordBytes));
-  }
+  u.fileBytes = AnimalFileBytes(animals);
   u.animals = static_cast<int>(animals.size());
   return u;
 }

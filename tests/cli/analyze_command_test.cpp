@@ -1,4 +1,4 @@
-// The analyze, sweep and range commands run as a user runs them, on the shipped animal file.
+// The analyze, sweep and range commands run as a user runs them, on the tests' animal file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

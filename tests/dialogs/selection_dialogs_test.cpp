@@ -163,7 +163,7 @@ TEST(EnterBifurcationRange, ARefusedTextIsReplacedByThePreviousOne) {
   EXPECT_EQ(Text(d.p, 47, 51, kMinRow), " 0.30");
 }
 
-// Whole-program runs on the shipped animal file. Keys: C = Chorusing, N = new oscillators.
+// Whole-program runs on the tests' animal file. Keys: C = Chorusing, N = new oscillators.
 std::string Summary(char which, const AnimalRecord& a) {
   return std::string("System ") + which + ": Nr " + PadLeft(a.number, 3) + "; " +
          PadLeft(a.intensity, 3) + " dB; " + FormatInt(a.cycleLength, 4) +

@@ -9,7 +9,7 @@
 namespace chorvox::testing {
 namespace {
 
-// The screen as drawn directly for records 1 and 4 of the shipped animal file.
+// The screen as drawn directly for records 1 and 4 of the tests' animal file.
 std::array<uint8_t, Surface::kWidth * Surface::kHeight> Expected(
     void (*draw)(Platform&, const OscillatorPair&)) {
   HeadlessDevice device;

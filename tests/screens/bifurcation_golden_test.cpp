@@ -1,7 +1,7 @@
-// Finished bifurcation screens of two shipped animals compared with reviewed images, pixel
-// for pixel. On a mismatch the actual image and a difference image are written beside the
-// expected one; after an intended change, look at them and re-record with
-// CHORVOX_RECORD_GOLDEN=1 ./build/test_bifurcation --gtest_filter='BifurcationGolden*'.
+// Finished bifurcation screens of two of the tests' animals compared with reviewed images,
+// pixel for pixel. On a mismatch the actual image and a difference image are written beside
+// the expected one; after an intended change, look at them and re-record with
+// CHORVOX_RECORD_GOLDEN=1 ./build/test_screens --gtest_filter='BifurcationGolden*'.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

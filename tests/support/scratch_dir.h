@@ -8,8 +8,8 @@
 namespace chorvox::testing {
 
 // A fresh temporary directory made the working directory for the object's lifetime; it
-// receives copies of the tests' TIERE.DAT and CHORVOX.HLP when asked (and throws, failing the
-// test, when the build has not made them).
+// receives copies of the tests' TIERE.DAT and the shipped CHORVOX.HLP when asked (and throws,
+// failing the test, when the build has not made them).
 class ScratchDir {
  public:
   explicit ScratchDir(bool withData = true) {
@@ -19,9 +19,8 @@ class ScratchDir {
     old_ = fs::current_path();
     if (withData) {
       try {
-        for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
-          fs::copy_file(fs::path(CHORVOX_TEST_DATA_DIR) / name, path_ / name);
-        }
+        fs::copy_file(fs::path(CHORVOX_TEST_DATA_DIR) / "TIERE.DAT", path_ / "TIERE.DAT");
+        fs::copy_file(fs::path(CHORVOX_RUN_DIR) / "CHORVOX.HLP", path_ / "CHORVOX.HLP");
       } catch (...) {
         std::error_code ec;
         fs::remove_all(path_, ec);
