@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and then either starts the program in a working
 # directory holding the shipped animal and help files ("run"), runs every test ("test"),
 # makes the Debian package in the build folder ("package"), or builds the web edition
@@ -56,7 +57,7 @@ case "$mode" in
     ;;
   test)
     # The browser tests' driver, when there is a web edition and a chromium to drive.
-    browser_tests=tests/web/browser
+    browser_tests=tests/frontends/web/browser
     if [ -f "$web/site/chorvox.wasm" ] && command -v chromium >/dev/null &&
        [ ! -d "$browser_tests/node_modules/puppeteer-core" ]; then
       (cd "$browser_tests" && npm ci --no-audit --no-fund)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole bifurcation screen of 1000 columns rendered on the headless device: the sweep with
 // its tables and iterations, the drawing, and the cursor at its start column.
 #include <benchmark/benchmark.h>

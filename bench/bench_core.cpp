@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analysis core: the coupled iteration of one oscillator and whole bifurcation sweeps.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What polling the keyboard and the clock costs: sweeps poll once per column, the diagram
 // cursor once per pixel, the simulation's clock loop as fast as it can.
 #include <benchmark/benchmark.h>
@@ -7,7 +8,7 @@
 
 #include "platform/headless_device.h"
 #include "platform/platform.h"
-#include "window/sdl_device.h"
+#include "frontends/sdl/sdl_device.h"
 
 namespace {
 

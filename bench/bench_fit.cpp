@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fitting an animal's response curves to playback data: with the discontinuity found by the
 // fit (every split between neighbouring phases tried) and with it given, for a small
 // experiment of 50 playbacks and a large pooled one of 5000; and reading a playback table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering the screens for the window and for PNG export, and the fill of a whole screen.
 #include <benchmark/benchmark.h>
 

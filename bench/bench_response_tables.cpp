@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rebuilding both response tables of a pair, as a sweep does for each of up to 1000 cycle
 // lengths of B; and decoding a full animal file's worth of 6-byte reals.
 #include <benchmark/benchmark.h>

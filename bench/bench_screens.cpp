@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phase-coupling-map screen and the PRC/Poincaré screen drawn on the headless device and
 // turned into an RGB image, as `chorvox render` does for each of them.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real-time simulation loop on the real clock: how many steps it runs against its
 // schedule, and how much processor time it takes meanwhile.
 //   bench_sim_realtime [--seconds S] [--mode 1|2|3] [--step-ms MS] [--sdl]
@@ -23,8 +24,8 @@
 #include "screens/live_panels.h"
 #include "screens/plot_kit.h"
 #include "screens/simulation_screen.h"
-#if __has_include("window/sdl_device.h")
-#include "window/sdl_device.h"
+#if __has_include("frontends/sdl/sdl_device.h")
+#include "frontends/sdl/sdl_device.h"
 #define BENCH_HAS_SDL 1
 #endif
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 // The web edition against the native program (not a test: prints what it measured).
 //   node bench/web_page.mjs SITE_DIR CHORVOX_BINARY
-// needs Debian's chromium and `npm ci` in tests/web/browser. Measures the time from loading
+// needs Debian's chromium and `npm ci` in tests/frontends/web/browser. Measures the time from loading
 // the page to the desktop waiting for a key, a 1000-step phase sweep drawn in the page and in
 // `chorvox headless`, and the size of the program's .wasm and .js.
 import { execFileSync } from 'node:child_process';
@@ -11,7 +12,7 @@ import path from 'node:path';
 process.env.CHORVOX_WEB_SITE = path.resolve(process.argv[2] || 'build-web/site');
 process.env.CHORVOX_BINARY = path.resolve(process.argv[3] || 'build/chorvox');
 const { launchBrowser, serveSite, typeKeys, waitIdle } =
-  await import('../tests/web/browser/support.mjs');
+  await import('../tests/frontends/web/browser/support.mjs');
 const site = process.env.CHORVOX_WEB_SITE;
 
 // Bifurcation, Coupled Phases, A the first animal of the table (2520 ms), B the fourth

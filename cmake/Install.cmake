@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing CHORVOX as a desktop program and packaging it for Debian:
 #   cmake --install BUILD [--prefix P]     cpack -G DEB (in BUILD)
 # PREFIX/bin/chorvox; PREFIX/share/chorvox/ the shipped TIERE.DAT and CHORVOX.HLP with their
@@ -44,7 +45,7 @@ find_program(HELP2MAN help2man)
 if(NOT HELP2MAN)
   message(FATAL_ERROR "help2man makes the manual page: apt-get install help2man")
 endif()
-file(GLOB CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/cli/*.cpp)
+file(GLOB CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/frontends/cli/*.cpp)
 add_custom_command(
   OUTPUT ${DIST_DIR}/chorvox.1
   COMMAND ${CMAKE_COMMAND} -E env CHORVOX_BINARY=$<TARGET_FILE:chorvox> LC_ALL=C.UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as an animal file: every record decoded, and every pair the program would
 // accept run through the computations, both analysis screens and a few simulation steps.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a help file: every record decoded and reflowed at every width, its lines
 // written as the viewer writes them, the bytes compiled as help source, and the viewer run
 // over the bytes as CHORVOX.HLP with a short key script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A key fuzzer for the whole interactive program: key and wait sequences decoded from the
 // bytes drive it from the start screen in a working directory holding the shipped data
 // files. It must end by itself (exit code 0) or when the script is used up, never otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a playback table: read in either form, fitted with the discontinuity
 // found and given, and every fit that succeeds drawn as the picture of `animals fit --plot`.
 #include <cstddef>

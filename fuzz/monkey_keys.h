@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Key scripts for the whole program decoded from arbitrary bytes: one byte, one token of the
 // headless device's key script (named keys, typed characters, short waits).

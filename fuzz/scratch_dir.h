@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A fuzz target's scratch working directory: made once per process, removed when the process
 // ends, and entered for each input, after which the fuzzer's own working directory (which

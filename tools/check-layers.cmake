@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that every #include of src/ runs down the layer order and prints the folder graph.
 #   cmake -DSOURCE_DIR=<repository>/src [-DSTAMP=<file>] -P tools/check-layers.cmake
 # A folder may include headers of its own and of the folders before it in LAYERS; some
@@ -5,18 +6,20 @@
 # listed in HEADER_OWNERS. Any other include of a project folder fails the check.
 cmake_minimum_required(VERSION 3.25)
 
-set(LAYERS platform png window model fitting computations textui help dialogs screens program
-           web cli)
+set(LAYERS platform png model fitting computations textui help dialogs screens program
+           frontends/sdl frontends/web frontends/cli)
 # The computations take plain values: the model, nothing of screens or the platform.
 set(ONLY_model platform)
 set(ONLY_fitting model)
 set(ONLY_computations model)
 set(ONLY_png platform)
-set(ONLY_window platform png)
+# The window knows only the platform; the page only what it runs.
+set(ONLY_frontends/sdl platform png)
+set(ONLY_frontends/web platform model textui help dialogs screens program)
 set(ONLY_textui platform)
 set(ONLY_help platform textui)
 # <header prefix>=<the one folder that may include it>
-set(HEADER_OWNERS "SDL=window" "emscripten=web" "png.h=png" "Eigen=fitting")
+set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -37,7 +40,7 @@ foreach(folder IN LISTS LAYERS)
     file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS lines)
-      if(line MATCHES "#[ \t]*include[ \t]*\"([a-z_]+)/")
+      if(line MATCHES "#[ \t]*include[ \t]*\"(frontends/[a-z_]+|[a-z_]+)/")
         set(used ${CMAKE_MATCH_1})
         if(used STREQUAL folder)
           continue()

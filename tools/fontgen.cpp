@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Build-time generator of the glyph tables: reads the VGA console fonts (PSF1 with a Unicode
 // table), the Hershey vector fonts (.jhf) and our hand-drawn small glyphs, and writes them as
 // C++ tables indexed by code page 437 byte.

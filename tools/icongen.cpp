@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the application icon: the scalable SVG and the PNG sizes of the icon theme, all from
 // one set of shapes. Two calling animals in the program's colours for oscillators A (yellow)
 // and B (light cyan), each sending its call towards the other, on the PC blue.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes data/playback-example.csv: an invented playback experiment for `chorvox animals fit`.
 
 The animal is number 7 at 75 dB of data/animals.csv. Each playback row holds the stimulus time

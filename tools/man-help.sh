@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # What help2man reads to write the manual page: the binary's own help texts, the top level's
 # and every command's (commands of commands too), each command under a heading of its usage.
 #   CHORVOX_BINARY=build/chorvox tools/man-help.sh --help|--version

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes what the batch commands and the interactive program produce on the shipped data into
 # one folder, so that two builds can be compared byte for byte:
 #   tools/output-snapshot.sh BINARY RUN_DIR OUT_DIR

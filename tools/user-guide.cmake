@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the installed user guide: the README up to its part for developers, with the links to
 # its images made relative to the guide's own folder (the images are installed beside it).
 #   cmake -DREADME=README.md -DOUTPUT=user-guide.md -P tools/user-guide.cmake

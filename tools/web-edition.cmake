@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The web edition: the program's layers built with emscripten into a static site,
 #   emcmake cmake -S . -B build-web -DCHORVOX_NATIVE_BUILD=build && cmake --build build-web
 # (./quickstart.sh web does this). The fonts and the shipped data files come from the native

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "computations/coupling_iteration.h"
 
 #include <bit>

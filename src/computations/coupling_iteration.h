@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The coupled phase iteration: the phase coupling map of one oscillator iterated from every
 // start step at once, with attraction, entropy and the equilibrium it reaches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "computations/poincare.h"
 
 namespace chorvox {

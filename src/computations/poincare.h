@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Response-curve and Poincaré computations on the response tables of a pair.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "computations/sim_engine.h"
 
 #include <algorithm>

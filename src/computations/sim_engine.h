@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The chorusing simulation without a screen: the running state of the two animals, the
 // layout record, the step and coupling rules and the real-time schedule. The real-time loop,

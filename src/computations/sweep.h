@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The bifurcation sweep as a computation: B's cycle length varied column by column, and for
 // every column the equilibrium steps of the oscillators iterated, with their cycle deviations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "computations/sweep_parallel.h"
 
 #include <algorithm>

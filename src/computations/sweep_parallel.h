@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A run of sweep columns spread over threads: the batch sweep and its benchmark.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/animal_chooser.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The animal table: the records of the animal file on the text screen, one chosen with the
 // cursor keys and Enter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/oscillator_menu.h"
 
 #include "help/help_viewer.h"

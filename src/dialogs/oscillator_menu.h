@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The OSCILLATOR A / OSCILLATOR B menu of the selection dialogs.
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogs/selection_dialogs.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The dialogs that choose oscillators A and B and the bifurcation range.
 #include <array>

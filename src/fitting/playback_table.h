@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The measured playbacks as a CSV table (UTF-8, a header, one playback a row, comment lines
 // starting with '#'), in one of two forms:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fitting/response_fit.h"
 
 #include <Eigen/Dense>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An animal's response curves fitted to playback experiments. Each playback gives the phase
 // of a stimulus and the perturbed cycle that followed it; the response delta = cycle - 1 is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help file CHORVOX.HLP (fixed-size topic records) and the page file HILFE.TMP that holds
 // one topic reflowed to the width of the help window.

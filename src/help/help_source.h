@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The readable source of the help file and its compilation into CHORVOX.HLP.
 //

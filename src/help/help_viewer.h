@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help viewer: topics of CHORVOX.HLP in a framed window over the text screen.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/animal_csv.h"
 
 #include <cmath>

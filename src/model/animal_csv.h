@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The animal table as CSV: one animal a row under the header
 // "number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3", UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The animal file TIERE.DAT: 64-byte records without header, at most 50 read.
 #include <array>

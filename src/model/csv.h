@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Comma-separated tables as people write them: RFC 4180 quoting, LF or CR LF line ends, an
 // optional byte-order mark.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Animals and oscillators: the shared model of every analysis. Times are counted in phase
 // steps, 1/200 of the longer free-running cycle of a pair.

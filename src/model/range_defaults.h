@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The default sweep range offered for a pair of animals before the user edits it.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code page 437: the character set of every text the program shows. Program texts are
 // std::string holding code page 437 bytes; source literals are written in UTF-8 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's window on the outside world: keyboard, tone generator, delay and clock, and
 // showing the current screen. Two implementations: the desktop window (SDL) and the headless

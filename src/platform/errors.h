@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's two ways to end early. A failed file operation ends the program with the
 // operating system's error number as exit code; closing the window ends it like Quit.

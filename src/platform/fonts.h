@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Glyph tables of the two screens, generated at build time from the console fonts and the
 // stroked vector fonts (tools/fontgen.cpp), plus the pixel metrics of the graphics fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A device without a display: keys come from a script, time is virtual. Virtual time passes
 // with Delay, with every poll of the clock or the keyboard (one millisecond each), and while

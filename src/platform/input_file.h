@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading a file that someone else made: opened once, refused when it is a directory, read in
 // pieces, closed on every way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PC keyboard as the program reads it: one table from a key (with its modifier class) to
 // the codes ReadKey gives, shared by the key script, the desktop window and the browser, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The files the program keeps in its working directory: the saved screens and the help page
 // file. They are opened without following a symbolic link and only when they are regular

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every screen and dialog receives: the text page, the graphics surface and the device.
 #include "platform/device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/poll_pacing.h"
 
 namespace chorvox {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How a real-time device keeps a program that waits by polling from spinning: a loop that
 // does nothing but poll the keyboard, or read the clock until it moves on, rests meanwhile.

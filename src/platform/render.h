@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turning the screens into RGB images: shared by every front end and by PNG export.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/shown_screen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 640 x 480 sixteen-colour graphics screen: a framebuffer of colour indices with the
 // drawing state of a PC graphics library (viewport and clipping, current position, colours,

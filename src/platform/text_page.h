@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 80 x 25 colour text screen: one page of character/attribute cells, one active window,
 // a cursor and the current text attribute, as a PC text console has them. The 4096-byte page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Rendered screens as PNG images (8-bit RGB, no interlacing).
 #include <cstdint>

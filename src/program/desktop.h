@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The red desktop with its title and status lines, and the credits panel.
 #include <array>

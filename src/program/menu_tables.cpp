@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/menu_tables.h"
 
 #include "help/help_viewer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's three menus: main, Chorusing and Bifurcation, each with the help topic and
 // help window of every entry.

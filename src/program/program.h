@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The interactive program: start-up, the main menu loop and the two sub-menu loops.
 #include "platform/platform.h"

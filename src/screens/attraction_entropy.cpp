@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/attraction_entropy.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The attraction and entropy plots of the coupled iteration of one oscillator: where the
 // trajectories from every start step last landed, and how their entropy fell.

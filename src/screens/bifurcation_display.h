@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fixed parts of a bifurcation screen: blue screen with key and status strips, the two
 // black diagram panels on the left, and each panel's frame, ticks, reference lines and names.

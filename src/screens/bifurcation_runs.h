@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The bifurcation screens: sweep, draw column by column, then the diagram cursor.
 #include <cstdint>

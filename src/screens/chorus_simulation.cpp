@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/chorus_simulation.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/coupling_map_plot.h"
 
 #include <algorithm>

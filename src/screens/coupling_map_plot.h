@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The phase coupling map: A's response curve against B's mirrored one, with the axes of both
 // oscillators, in one rectangle of the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/coupling_map_screen.h"
 
 #include "computations/coupling_iteration.h"

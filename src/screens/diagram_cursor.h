@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The cursor over a finished bifurcation diagram: a vertical line through both panels that
 // picks B's cycle-length factor, and the views (phase coupling map or Poincaré maps) shown on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/fit_plot.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The picture of a response-curve fit: the measured playbacks, the fitted response as the
 // model uses it, the discontinuity and the fit's numbers, on one graphics screen.

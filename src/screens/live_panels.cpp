@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/live_panels.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The live analysis panels of the simulation: the phase coupling map with the trajectory of
 // stimulus phases (mode 2), and each animal's response curve above its return map with a

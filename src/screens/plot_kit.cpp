@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/plot_kit.h"
 
 namespace chorvox {

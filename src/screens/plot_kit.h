@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every graphics screen draws with: rectangles and plot boxes, pixel rounding and
 // scaling, the named colours and styles, the oscillators' colours, the status line, labels and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The PRC plot and the Poincaré map plot with its cobweb, each in one panel.
 #include <string>

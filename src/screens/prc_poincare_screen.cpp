@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/prc_poincare_screen.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The read-outs of the phase-coupling-map screen: the title naming both animals, each
 // animal's values, and the equilibrium each oscillator reached.

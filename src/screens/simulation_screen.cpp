@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/simulation_screen.h"
 
 #include <string_view>

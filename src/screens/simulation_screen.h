@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The simulation screen: key bar, animal window with the two figures and the coupling wall,
 // and the call recorder.

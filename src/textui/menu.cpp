@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textui/menu.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The boxed, shadowed pop-up menu of the text screen, filled from constant menu tables.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textui/text_utils.h"
 
 #include <algorithm>

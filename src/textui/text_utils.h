@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small text-screen operations shared by menus, dialogs, the credits panel and help.
 // Positions are 1-based and relative to the active text window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "computations/poincare.h"
 
 #include <gtest/gtest.h>

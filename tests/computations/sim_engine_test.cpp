@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The step and coupling rules, the layout, and the clock schedule, without a screen.
 #include "computations/sim_engine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "computations/sweep.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animal table on the headless device: paging, selection, formats, refused records.
 #include "dialogs/animal_chooser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selection dialogs, alone on the headless device and inside whole-program runs.
 #include "dialogs/selection_dialogs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fitting/playback_table.h"
 
 #include <gtest/gtest.h>

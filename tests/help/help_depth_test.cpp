@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Links followed in a row in the help viewer nest only so deep: a topic that links to itself,
 // followed again and again (a held Enter key), once overran the stack after some 70000 links.
 #include <gtest/gtest.h>

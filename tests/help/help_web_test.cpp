@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped help texts form a web: every topic leads on, every topic can be reached from a
 // menu, and a link word reads as the link on its own and always leads to the same topic.
 #include <gtest/gtest.h>

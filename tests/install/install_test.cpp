@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed program: `cmake --install` of this build into a temporary prefix puts every
 // file where it belongs, and the installed `chorvox window` fills a new working directory
 // from the installed files, shows the desktop on SDL's invisible video drivers, ends with 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/oscillator.h"
 
 #include <gtest/gtest.h>

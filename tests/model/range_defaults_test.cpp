@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/range_defaults.h"
 
 #include <gtest/gtest.h>

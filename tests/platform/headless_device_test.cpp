@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless device: script keys on a virtual clock, recorded sounds.
 #include "platform/headless_device.h"
 

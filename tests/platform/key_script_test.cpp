@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key script of the headless device: tokens to key codes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screens to RGB images and PNG files.
 #include "platform/render.h"
 

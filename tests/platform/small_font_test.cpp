@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small stroked font at the sizes of the read-outs and axis labels (4 and 5): every letter
 // and digit its own picture, neighbours apart, accents clear of their letters, and every
 // glyph as wide as before, so that no text moves.

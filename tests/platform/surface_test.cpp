@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing primitives of the graphics surface: exact pixel sets on small cases.
 #include "platform/surface.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text page: writing within the window, wrapping, scrolling, colours and the page bytes.
 #include "platform/text_page.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text on the graphics surface: justification, direction, sizes and the glyphs the program
 // needs, measured on the pixels drawn.
 #include <gtest/gtest.h>

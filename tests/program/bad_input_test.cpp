@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every kind of bad input the program meets, run exactly as the user meets it, with what
 // the user then sees: the whole program on the headless device in a working directory that
 // holds the bad file, or the command-line tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulation reached through the Chorusing menu, on the headless device.
 #include <gtest/gtest.h>
 

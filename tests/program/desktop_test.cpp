@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop with its title and status lines, and the credits panel.
 #include "program/desktop.h"
 

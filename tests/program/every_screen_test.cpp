@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One fixed key script through the whole program reaches every screen, as the screen probe
 // of the key fuzzer tells them apart.
 #include <gtest/gtest.h>

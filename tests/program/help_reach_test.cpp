@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every line of the shipped help can be read by paging: for every menu entry, its topic and
 // every topic reached from it by links, in the entry's help window.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F1 on every menu entry opens the shipped help topic written for that entry, in the entry's
 // window.
 #include <gtest/gtest.h>

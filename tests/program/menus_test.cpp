@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pop-up menu: tables, layout, drawing and the key loop.
 #include <functional>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own files in its working directory: a link planted under their names is not
 // written through, and two runs in one directory cannot overwrite each other's screens.
 #include <fcntl.h>

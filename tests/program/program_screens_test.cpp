@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two screens reached from the Chorusing menu in whole-program runs on the headless device.
 #include <functional>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on the headless device: desktop, menu loops and the ways out.
 #include <algorithm>
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long runs of the chorusing simulation on the virtual clock, with coupling, sound and the
 // animals switched at random moments (fixed seed): no crash, the call recorder wraps and
 // stays within its rows, the phases stay within their cycles, and the speaker only ever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attraction and entropy plots of both oscillators.
 #include "screens/attraction_entropy.h"
 

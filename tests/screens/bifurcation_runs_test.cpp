@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/bifurcation_runs.h"
 
 #include <gtest/gtest.h>

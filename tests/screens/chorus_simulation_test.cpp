@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real-time loop on the headless device's virtual clock: pacing, keys, pause and sound.
 #include "screens/chorus_simulation.h"
 

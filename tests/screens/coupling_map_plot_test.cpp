@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phase coupling map plot: its box, guide lines, curves and axis ends.
 #include "screens/coupling_map_plot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/diagram_cursor.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole screens from the tests' animal file compared with reviewed images, pixel for pixel.
 // On a mismatch the actual image and a difference image are written beside the expected one;
 // after an intended change, re-record with CHORVOX_RECORD_GOLDEN=1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tables that break the model's invariants (as a damaged caller might pass them) still draw
 // nothing outside the plot's own panel.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live panels: the trajectory on the coupling map (mode 2) and the stimulus markers on the
 // response curves and return maps (mode 3).
 #include "screens/live_panels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's helpers on top of the graphics surface: the status line and labels.
 #include "screens/plot_kit.h"
 

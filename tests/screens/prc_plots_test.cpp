@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PRC plot and the Poincaré map plot in their 200 x 200 panels.
 #include "screens/prc_plots.h"
 

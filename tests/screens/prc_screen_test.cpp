@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PRC and Poincaré screen as a whole: panels, fill, legend and status strip.
 #include "screens/prc_poincare_screen.h"
 #include "support/screen_fixture.h"

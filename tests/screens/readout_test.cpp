@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read-out panels of the phase-coupling-map screen: texts and where they land.
 #include "screens/attraction_entropy.h"
 #include "screens/coupling_map_plot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The call recorder after a long stretch without calls (both animals off): the next call
 // wraps the count into the recorder, however many full recorders have passed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulation screen: key bar, animals, call indicator, coupling wall and call recorder.
 #include "screens/simulation_screen.h"
 

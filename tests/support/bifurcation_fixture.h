@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared pieces of the bifurcation tests: a headless platform, panel-relative pixel access and
 // hand-made animals.

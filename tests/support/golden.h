@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole screens compared with reviewed images, pixel for pixel. On a mismatch the actual image
 // and a difference image are written beside the expected one; after an intended change, look

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Hand-made oscillator pairs for the coupling computations, and a plain step-by-step version of
 // the coupled iteration to hold the optimised one against.

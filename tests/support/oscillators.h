@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Hand-made oscillators: response tables filled by a rule rather than from an animal.
 #include <cstdint>

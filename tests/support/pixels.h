@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pixel sets of the graphics surface, in screen coordinates.
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Running the whole interactive program on the headless device (in a ScratchDir).
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Running the chorvox binary from a test, and the small file chores around it.
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scratch working directory for a test, with copies of the tests' data files.
 #include <stdlib.h>

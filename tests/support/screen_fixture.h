@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared pieces of the screen tests: a platform on the headless device with the graphics
 // screen open, hand-filled oscillator pairs and pixel queries in screen coordinates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which screen the interactive program shows, told from the text page and the graphics
 // surface alone, and a headless device that notes every screen at which the program reads

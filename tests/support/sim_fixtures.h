@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Hand-made oscillator pairs for the simulation tests: response tables filled by a rule, so
 // that each test states exactly the coupling it needs.

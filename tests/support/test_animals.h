@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The tests' own animal table: tests/support/animals.csv, made into TIERE.DAT by the build
 // beside the shipped help file. Tests of screens and analyses take their animals from here,

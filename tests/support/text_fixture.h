@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A platform on the headless device for the shell's tests, with helpers to read the screen.
 #include <gtest/gtest.h>

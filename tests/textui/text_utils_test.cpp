@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Beep, fields, boxes, centring, shadows and saved screens.
 #include "textui/text_utils.h"
 

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// analyze, sweep and range: the analyses of a pair of oscillators as JSON or CSV.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "frontends/cli/args.h"
+#include "frontends/cli/commands.h"
+#include "frontends/cli/files.h"
+#include "computations/coupling_iteration.h"
+#include "computations/poincare.h"
+#include "computations/sweep.h"
+#include "computations/sweep_parallel.h"
+#include "model/animal_file.h"
+#include "model/range_defaults.h"
+#include "platform/cp437.h"
+#include "platform/errors.h"
+
+namespace chorvox::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr long kMostSteps = 100000;
+constexpr long kMostJobs = 1024;
+constexpr size_t kColumnsPerChunk = 4096;  // bounds the memory of very long sweeps
+
+struct PairArgs {
+  std::string animals = "TIERE.DAT";
+  std::string a, b;
+  std::string output;
+};
+
+void AddPairOptions(CLI::App* cmd, PairArgs& args, bool barePeriodicB) {
+  cmd->add_option("--animals", args.animals, "Animal file (default TIERE.DAT)");
+  cmd->add_option("--a", args.a, "Oscillator A: record number of the animal file, or periodic:MS");
+  cmd->add_option("--b", args.b,
+                  barePeriodicB ? "Oscillator B: record number, periodic:MS or periodic"
+                                : "Oscillator B: record number, or periodic:MS");
+  cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output");
+}
+
+// Shortest text that reads back as the same double.
+void AppendReal(std::string& out, double value) {
+  char buf[32];
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, ptr);
+}
+
+template <typename T, size_t N>
+Json FirstEntries(const std::array<T, N>& values, size_t from, size_t to) {
+  Json a = Json::array();
+  for (size_t i = from; i < to && i < N; ++i) a.push_back(values[i]);
+  return a;
+}
+
+// ---- analyze ----
+
+Json AnalyzeOscillator(const OscillatorPair& pair, uint8_t i) {
+  const Oscillator& osc = pair[i];
+  const auto steps = static_cast<size_t>(UsedSteps(osc.cycleSteps));
+  LastReached lastReached;
+  EntropyTable entropy{};
+  int16_t iterations = 0;
+  IterateCouplingMap(pair, i, lastReached, entropy, iterations);
+  PoincareMap map;
+  BuildPoincareMap(pair, i, map);
+  Json cobweb = Json::array();
+  Json deviation = Json::array();
+  for (size_t s = 0; s < steps; ++s) {
+    if (IsCobwebStep(lastReached, iterations, map, static_cast<int>(s))) cobweb.push_back(s);
+    deviation.push_back(CycleDeviationSteps(osc, static_cast<uint16_t>(s)));
+  }
+  Json o;
+  o["number"] = Utf8FromCp437(osc.animal.number);
+  o["intensity"] = Utf8FromCp437(osc.animal.intensity);
+  o["cycleLength"] = osc.animal.cycleLength;
+  o["discontinuity"] = osc.animal.discontinuity;
+  o["prcBefore"] = FirstEntries(osc.animal.prcBefore, 0, 4);
+  o["prcAfter"] = FirstEntries(osc.animal.prcAfter, 0, 4);
+  o["cycleSteps"] = osc.cycleSteps;
+  o["jumpStep"] = osc.jumpStep;
+  o["response"] = FirstEntries(osc.response, 0, kMaxPhaseSteps);
+  o["lastReached"] = FirstEntries(lastReached, 0, kMaxPhaseSteps);
+  o["entropy"] = FirstEntries(entropy, 1, static_cast<size_t>(iterations) + 2);
+  o["iterationsToEquilibrium"] = iterations;
+  o["poincareMap"] = FirstEntries(map, 0, steps);
+  o["cobwebSteps"] = std::move(cobweb);
+  o["cycleDeviation"] = std::move(deviation);
+  return o;
+}
+
+int RunAnalyze(const PairArgs& args) {
+  const AnimalRecord a = OscillatorOption("--a", args.a, args.animals);
+  const AnimalRecord b = OscillatorOption("--b", args.b, args.animals);
+  const OscillatorPair pair = MakePair(a, b);
+  Json doc;
+  doc["oscillators"] = Json::array({AnalyzeOscillator(pair, 1), AnalyzeOscillator(pair, 2)});
+  WriteOutputFile(args.output, doc.dump() + "\n");
+  return 0;
+}
+
+// ---- range ----
+
+int RunRange(const PairArgs& args) {
+  const AnimalRecord a = OscillatorOption("--a", args.a, args.animals);
+  const AnimalRecord b = OscillatorOption("--b", args.b, args.animals, true);
+  CheckPair(a, SweptB(a, b));
+  const RangeDefaults d = ComputeRangeDefaults(a, b);
+  Json doc;
+  doc["minFactor"] = d.minFactor;
+  doc["maxFactor"] = d.maxFactor;
+  doc["steps"] = d.steps;
+  WriteOutputFile(args.output, doc.dump() + "\n");
+  return 0;
+}
+
+// ---- sweep ----
+
+struct SweepArgs {
+  PairArgs pair;
+  std::string kind = "phase";
+  std::string minFactor, maxFactor, steps;
+  std::string format = "json";
+  std::string jobs;
+};
+
+SweepKind ParseKind(const std::string& kind) {
+  if (kind == "phase") return SweepKind::kPhase;
+  if (kind == "cycle") return SweepKind::kCycle;
+  if (kind == "oscillatorA") return SweepKind::kOscillatorA;
+  if (kind == "oscillatorB") return SweepKind::kOscillatorB;
+  throw UsageError("--kind: '" + kind + "' is not one of phase, cycle, oscillatorA, oscillatorB");
+}
+
+void AppendColumnJson(std::string& out, const SweepColumn& col) {
+  out += "{\"j\":";
+  AppendInt(out, col.j);
+  out += ",\"cycleLengthB\":";
+  AppendInt(out, col.cycleLengthB);
+  out += ",\"oscillators\":[";
+  for (size_t i = 0; i < col.oscillatorCount; ++i) {
+    const ColumnOscillator& o = col.oscillators[i];
+    if (i > 0) out += ',';
+    out += "{\"oscillator\":";
+    AppendInt(out, o.oscillator);
+    out += ",\"cycleSteps\":";
+    AppendInt(out, o.cycleSteps);
+    out += ",\"iterationsToEquilibrium\":";
+    AppendInt(out, o.iterationsToEquilibrium);
+    out += ",\"equilibriumSteps\":[";
+    for (size_t k = 0; k < o.count; ++k) {
+      if (k > 0) out += ',';
+      AppendInt(out, o.steps[k]);
+    }
+    out += "],\"cycleDeviation\":[";
+    for (size_t k = 0; k < o.count; ++k) {
+      if (k > 0) out += ',';
+      AppendInt(out, o.deviation[k]);
+    }
+    out += "]}";
+  }
+  out += "]}";
+}
+
+void AppendColumnCsv(std::string& out, const SweepColumn& col, uint16_t cycleLengthA) {
+  std::string prefix;
+  AppendInt(prefix, col.j);
+  prefix += ',';
+  AppendInt(prefix, col.cycleLengthB);
+  prefix += ',';
+  AppendReal(prefix, static_cast<double>(col.cycleLengthB) / cycleLengthA);
+  prefix += ',';
+  for (size_t i = 0; i < col.oscillatorCount; ++i) {
+    const ColumnOscillator& o = col.oscillators[i];
+    const double steps = o.cycleSteps;
+    for (size_t k = 0; k < o.count; ++k) {
+      out += prefix;
+      AppendInt(out, o.oscillator);
+      out += ',';
+      AppendInt(out, o.steps[k]);
+      out += ',';
+      AppendReal(out, o.steps[k] / steps);
+      out += ',';
+      AppendInt(out, o.deviation[k]);
+      out += ',';
+      AppendReal(out, (o.cycleSteps + o.deviation[k]) / steps);
+      out += '\n';
+    }
+  }
+}
+
+int RunSweep(const SweepArgs& args) {
+  const SweepKind kind = ParseKind(args.kind);
+  const bool csv = args.format == "csv";
+  if (!csv && args.format != "json") {
+    throw UsageError("--format: '" + args.format + "' is not json or csv");
+  }
+  const unsigned jobs = args.jobs.empty()
+                            ? std::max(1u, std::thread::hardware_concurrency())
+                            : static_cast<unsigned>(WholeOption("--jobs", args.jobs, 1, kMostJobs));
+  const long steps = args.steps.empty() ? 200 : WholeOption("--steps", args.steps, 1, kMostSteps);
+  const AnimalRecord a = OscillatorOption("--a", args.pair.a, args.pair.animals);
+  const AnimalRecord b = OscillatorOption("--b", args.pair.b, args.pair.animals, true);
+  const SweepRange range =
+      ResolveSweepRange(a, b, args.minFactor, args.maxFactor, static_cast<uint32_t>(steps));
+  const SweepPlan& plan = range.plan;
+
+  OutputFile sink(args.pair.output);
+  std::string out;
+  if (csv) {
+    out = "j,cycleLengthB,ratio,oscillator,step,phase,deviation,relativeCycle\n";
+  } else {
+    Json head;
+    head["kind"] = args.kind;
+    head["minFactor"] = range.minFactor;
+    head["maxFactor"] = range.maxFactor;
+    head["steps"] = steps;
+    head["cMin"] = plan.cMin;
+    head["cMax"] = plan.cMax;
+    head["dC"] = plan.dC;
+    head["columns"] = plan.columns;
+    out = head.dump();
+    out.pop_back();  // the closing brace; the data follow
+    out += ",\"data\":[";
+  }
+  const AnimalPair animals{a, b};
+  const size_t total = size_t{plan.columns} + 1;
+  std::vector<SweepColumn> columns(std::min(total, kColumnsPerChunk));
+  for (size_t first = 0; first < total; first += kColumnsPerChunk) {
+    columns.resize(std::min(kColumnsPerChunk, total - first));
+    ComputeSweepColumns(animals, plan, kind, static_cast<uint32_t>(first), columns, jobs);
+    for (const SweepColumn& col : columns) {
+      if (csv) {
+        AppendColumnCsv(out, col, a.cycleLength);
+      } else {
+        if (col.j > 0) out += ',';
+        AppendColumnJson(out, col);
+      }
+    }
+    sink.Write(out);
+    out.clear();
+  }
+  if (!csv) out += "]}\n";
+  sink.Write(out);
+  sink.Finish();
+  return 0;
+}
+
+}  // namespace
+
+void RegisterAnalyzeCommands(CLI::App& app, int& exitCode) {
+  auto analyzeArgs = std::make_shared<PairArgs>();
+  CLI::App* analyze =
+      app.add_subcommand("analyze", "Response tables, coupled iteration and Poincaré maps as JSON");
+  AddPairOptions(analyze, *analyzeArgs, false);
+  analyze->callback([analyzeArgs, &exitCode] {
+    exitCode = RunGuarded([&] { return RunAnalyze(*analyzeArgs); });
+  });
+
+  auto sweepArgs = std::make_shared<SweepArgs>();
+  CLI::App* sweep = app.add_subcommand("sweep", "Bifurcation sweep of B's cycle length");
+  AddPairOptions(sweep, sweepArgs->pair, true);
+  sweep->add_option("--kind", sweepArgs->kind, "phase, cycle, oscillatorA or oscillatorB");
+  sweep->add_option("--min", sweepArgs->minFactor, "Smallest cycle length of B, times A's");
+  sweep->add_option("--max", sweepArgs->maxFactor, "Largest cycle length of B, times A's");
+  sweep->add_option("--steps", sweepArgs->steps, "Requested number of steps (1..100000)");
+  sweep->add_option("--format", sweepArgs->format, "json or csv");
+  sweep->add_option("--jobs", sweepArgs->jobs, "Threads (default: all cores)");
+  sweep->callback(
+      [sweepArgs, &exitCode] { exitCode = RunGuarded([&] { return RunSweep(*sweepArgs); }); });
+
+  auto rangeArgs = std::make_shared<PairArgs>();
+  CLI::App* range = app.add_subcommand("range", "Default sweep range for a pair, as JSON");
+  AddPairOptions(range, *rangeArgs, true);
+  range->callback(
+      [rangeArgs, &exitCode] { exitCode = RunGuarded([&] { return RunRange(*rangeArgs); }); });
+}
+
+}  // namespace chorvox::cli

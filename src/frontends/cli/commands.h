@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The batch commands. Each Register function adds one subcommand to the command line;
+// the subcommand's callback sets `exitCode`.
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <stdexcept>
+
+namespace chorvox::cli {
+
+void RegisterHeadlessCommand(CLI::App& app, int& exitCode);
+void RegisterAnimalsCommand(CLI::App& app, int& exitCode);
+void RegisterAnalyzeCommands(CLI::App& app, int& exitCode);  // analyze, sweep, range
+void RegisterRenderCommand(CLI::App& app, int& exitCode);
+void RegisterSimulateCommand(CLI::App& app, int& exitCode);
+void RegisterHelpfileCommand(CLI::App& app, int& exitCode);
+
+// The interactive program in the desktop window, in the working directory; without a display
+// says so and returns 1.
+int RunProgramInWindow();
+// `chorvox window`: the same in the per-user directory or --workdir, filled on first use.
+void RegisterWindowCommand(CLI::App& app, int& exitCode);
+
+// Exit code for command-line mistakes and invalid arguments.
+constexpr int kUsageExit = 2;
+
+// Thrown by a command for a bad argument; the message is printed as one line on stderr.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Runs one command body: turns UsageError (and a computation's std::invalid_argument) into
+// exit 2, IoError into its error number, any other exception into one line and a non-zero
+// code; then checks that what it printed reached standard output.
+int RunGuarded(const std::function<int()>& body);
+
+// The last thing before the program ends: standard output flushed and closed, a failure
+// reported in one line; returns `code`, or the error number when it was 0.
+int CloseStandardOutput(int code);
+
+}  // namespace chorvox::cli

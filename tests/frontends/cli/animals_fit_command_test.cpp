@@ -1,0 +1,419 @@
+// SPDX-License-Identifier: MIT
+// chorvox animals fit run as a user runs it: from a playback table to an animal row that
+// imports and analyses as it says, with its quality, its picture and its refusals.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/animal_csv.h"
+#include "model/oscillator.h"
+#include "support/run_binary.h"
+#include "support/scratch_dir.h"
+
+namespace chorvox {
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+using testing::BinaryRun;
+using testing::ReadFile;
+using testing::RunBinaryArgs;
+using testing::WriteFile;
+
+const std::string kAnimalHeader =
+    "number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3\n";
+
+// The true animal of the generated tables: a delay up to 0.5, an advance after it that
+// never brings the next call before the stimulus (b = -(1 - phi)(0.4 - 0.05 phi)).
+constexpr double kD = 0.5;
+constexpr std::array<double, 4> kA{0.01, 0.2, 0.1, -0.05};
+constexpr std::array<double, 4> kB{-0.4, 0.45, -0.05, 0.0};
+
+double TrueDelta(double phi) {
+  const std::array<double, 4>& c = phi <= kD ? kA : kB;
+  return c[0] + c[1] * phi + c[2] * phi * phi + c[3] * phi * phi * phi;
+}
+
+std::string Real(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+double Phase(int k, int count) {
+  return (k + 0.5 + 0.3 * std::sin(k)) / count;
+}
+
+// A phase,cycle table of exact points; `shift` moves chosen rows' cycles off the curve.
+std::string PhaseTable(int count, const std::vector<std::pair<int, double>>& shift = {}) {
+  std::string text = "# generated\nphase,cycle\n";
+  for (int k = 0; k < count; ++k) {
+    double cycle = 1.0 + TrueDelta(Phase(k, count));
+    for (const auto& [row, by] : shift) cycle += row == k ? by : 0.0;
+    text += Real(Phase(k, count)) + "," + Real(cycle) + "\n";
+  }
+  return text;
+}
+
+std::vector<AnimalRecord> Animals(const std::string& csv) {
+  return ParseAnimalCsv(csv, "out");
+}
+
+ResponseTable TableOf(const AnimalRecord& animal) {
+  Oscillator osc;
+  osc.animal = animal;
+  BuildResponseTable(osc, static_cast<int16_t>(animal.cycleLength));
+  return osc.response;
+}
+
+TEST(AnimalsFit, ExactPointsGiveTheAnimalRowInTheImportFormat) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40));
+  for (const char* d : {"0.5", "auto"}) {
+    const BinaryRun run =
+        RunBinaryArgs({"animals", "fit", "play.csv", "--number", "9", "--intensity", "70",
+                       "--cycle", "2000", "--discontinuity", d});
+    ASSERT_EQ(run.exitCode, 0) << d << ": " << run.err;
+    EXPECT_EQ(run.err, "") << d;
+    ASSERT_EQ(run.out.rfind(kAnimalHeader, 0), 0u) << run.out;
+    EXPECT_EQ(testing::CountLines(run.out), 2) << run.out;
+    const std::vector<AnimalRecord> animals = Animals(run.out);
+    ASSERT_EQ(animals.size(), 1u);
+    const AnimalRecord& a = animals[0];
+    EXPECT_EQ(a.number, "9");
+    EXPECT_EQ(a.intensity, "70");
+    EXPECT_EQ(a.cycleLength, 2000);
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(a.prcBefore[k], kA[k], 1e-9) << d << " a" << k;
+      EXPECT_NEAR(a.prcAfter[k], kB[k], 1e-9) << d << " b" << k;
+    }
+    // Given, d is 0.5; fitted, it lies midway between the phases around 0.5.
+    if (std::string(d) == "auto") {
+      EXPECT_NEAR(a.discontinuity, (Phase(19, 40) + Phase(20, 40)) / 2, 1e-11);
+    } else {
+      EXPECT_EQ(a.discontinuity, 0.5);
+    }
+  }
+}
+
+// The row imports, exports back to the same text, and the imported animal analyses with
+// exactly the row's values and the response table they give.
+TEST(AnimalsFit, TheRowImportsAndAnalysesLikeItSays) {
+  testing::ScratchDir dir(false);
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::string table = "phase,cycle\n";
+  for (int k = 0; k < 60; ++k) {
+    table += Real(Phase(k, 60)) + "," + Real(1.0 + TrueDelta(Phase(k, 60)) + noise(random)) + "\n";
+  }
+  WriteFile("play.csv", table);
+  const BinaryRun fit = RunBinaryArgs(
+      {"animals", "fit", "play.csv", "--number", "12", "--intensity", "85", "--cycle", "1530"});
+  ASSERT_EQ(fit.exitCode, 0) << fit.err;
+  WriteFile("fitted.csv", fit.out);
+  ASSERT_EQ(RunBinaryArgs({"animals", "import", "fitted.csv", "-o", "F.DAT"}).exitCode, 0);
+  EXPECT_EQ(RunBinaryArgs({"animals", "export", "F.DAT"}).out, fit.out);
+
+  const AnimalRecord row = Animals(fit.out).at(0);
+  const BinaryRun analyze =
+      RunBinaryArgs({"analyze", "--animals", "F.DAT", "--a", "1", "--b", "periodic:1530"});
+  ASSERT_EQ(analyze.exitCode, 0) << analyze.err;
+  const Json a = Json::parse(analyze.out)["oscillators"][0];
+  EXPECT_EQ(a["number"], "12");
+  EXPECT_EQ(a["intensity"], "85");
+  EXPECT_EQ(a["cycleLength"], 1530);
+  EXPECT_EQ(a["discontinuity"].get<double>(), row.discontinuity);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(a["prcBefore"][k].get<double>(), row.prcBefore[k]) << "a" << k;
+    EXPECT_EQ(a["prcAfter"][k].get<double>(), row.prcAfter[k]) << "b" << k;
+  }
+  const ResponseTable want = TableOf(row);
+  ASSERT_EQ(a["response"].size(), want.size());
+  for (size_t s = 0; s < want.size(); ++s) EXPECT_EQ(a["response"][s], want[s]) << "step " << s;
+}
+
+TEST(AnimalsFit, JsonHoldsTheRowAndTheFitsQuality) {
+  testing::ScratchDir dir(false);
+  // Rows 7 and 12 of the table (file lines 10 and 15) are far off the curve.
+  WriteFile("play.csv", PhaseTable(40, {{7, 0.3}, {12, -0.2}}));
+  const BinaryRun run = RunBinaryArgs({"animals", "fit", "play.csv", "--number", "9", "--cycle",
+                                       "2000", "--discontinuity", "0.5", "--format", "json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json doc = Json::parse(run.out);
+  std::vector<std::string> keys;
+  for (const auto& item : doc.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"number",
+                                            "intensity",
+                                            "cycleLength",
+                                            "discontinuity",
+                                            "a0",
+                                            "a1",
+                                            "a2",
+                                            "a3",
+                                            "b0",
+                                            "b1",
+                                            "b2",
+                                            "b3",
+                                            "discontinuitySource",
+                                            "cycleSource",
+                                            "unperturbedRows",
+                                            "rows",
+                                            "rowsBefore",
+                                            "rowsAfter",
+                                            "rms",
+                                            "rmsBefore",
+                                            "rmsAfter",
+                                            "rSquaredBefore",
+                                            "rSquaredAfter",
+                                            "outlierLimit",
+                                            "outliers"}));
+  EXPECT_EQ(doc["intensity"], "");
+  EXPECT_EQ(doc["discontinuitySource"], "given");
+  EXPECT_EQ(doc["cycleSource"], "option");
+  EXPECT_EQ(doc["rows"], 40);
+  EXPECT_EQ(doc["rowsBefore"].get<int>() + doc["rowsAfter"].get<int>(), 40);
+  EXPECT_EQ(doc["rowsBefore"], 20);
+  const double rms = doc["rms"];
+  EXPECT_GT(rms, 0.0);
+  EXPECT_DOUBLE_EQ(doc["outlierLimit"].get<double>(), 3 * rms);
+  EXPECT_LT(doc["rSquaredBefore"].get<double>(), 1.0);
+  ASSERT_EQ(doc["outliers"].size(), 2u);
+  EXPECT_EQ(doc["outliers"][0]["line"], 10);
+  EXPECT_EQ(doc["outliers"][1]["line"], 15);
+  EXPECT_EQ(doc["outliers"][0]["phase"].get<double>(), Phase(7, 40));
+  EXPECT_GT(doc["outliers"][0]["residual"].get<double>(), 3 * rms);
+  EXPECT_LT(doc["outliers"][1]["residual"].get<double>(), -3 * rms);
+  // The CSV form keeps them too and names them on standard error.
+  const BinaryRun csv = RunBinaryArgs(
+      {"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000", "--discontinuity", "0.5"});
+  EXPECT_EQ(csv.exitCode, 0);
+  EXPECT_EQ(csv.err,
+            "chorvox: play.csv: residual above 3 RMS (possible outlier, kept) on lines 10, 15\n");
+}
+
+TEST(AnimalsFit, MillisecondTableTakesTheMedianUnperturbedCycle) {
+  testing::ScratchDir dir(false);
+  std::string table = "stimulusMs,nextCallMs\r\n,1990\r\n,2030\r\n,2010\r\n";
+  for (int k = 0; k < 40; ++k) {
+    const double phi = Phase(k, 40);
+    table += Real(phi * 2010) + "," + Real((1 + TrueDelta(phi)) * 2010) + "\r\n";
+  }
+  WriteFile("ms.csv", table);
+  const BinaryRun run =
+      RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--format", "json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json doc = Json::parse(run.out);
+  EXPECT_EQ(doc["cycleLength"], 2010);
+  EXPECT_EQ(doc["cycleSource"], "median");
+  EXPECT_EQ(doc["unperturbedRows"], 3);
+  EXPECT_EQ(doc["rows"], 40);
+  EXPECT_NEAR(doc["a1"].get<double>(), kA[1], 1e-9);
+  EXPECT_NEAR(doc["b0"].get<double>(), kB[0], 1e-9);
+  // --cycle wins over the table's own cycles.
+  const BinaryRun given = RunBinaryArgs(
+      {"animals", "fit", "ms.csv", "--number", "4", "--cycle", "2000", "--format", "json"});
+  ASSERT_EQ(given.exitCode, 0) << given.err;
+  EXPECT_EQ(Json::parse(given.out)["cycleLength"], 2000);
+  EXPECT_EQ(Json::parse(given.out)["cycleSource"], "option");
+}
+
+TEST(AnimalsFit, AppendAddsOneRowAndKeepsTheTableAsItWas) {
+  struct Case {
+    const char* what;
+    std::string table;
+    std::string newLine;
+  };
+  const std::string row1 = "1,60,2520,0.3217,0.0066,0.0411,0.065,-0.017,-0.0481,0.0481,-0.0124,0";
+  const Case cases[] = {
+      {"LF", kAnimalHeader + row1 + "\n", "\n"},
+      {"no newline at the end", kAnimalHeader + row1, "\n"},
+      {"CR LF and a byte-order mark",
+       "\xEF\xBB\xBFnumber,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3\r\n" + row1 +
+           "\r\n",
+       "\r\n"},
+  };
+  for (const Case& c : cases) {
+    testing::ScratchDir dir(false);
+    WriteFile("play.csv", PhaseTable(40));
+    WriteFile("animals.csv", c.table);
+    const BinaryRun run =
+        RunBinaryArgs({"animals", "fit", "play.csv", "--number", "1", "--intensity", "70",
+                       "--cycle", "2000", "--append", "animals.csv"});
+    ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+    const std::string after = ReadFile("animals.csv");
+    std::string row = run.out.substr(kAnimalHeader.size());
+    row.pop_back();
+    const std::string before = c.table.back() == '\n' ? c.table : c.table + c.newLine;
+    EXPECT_EQ(after, before + row + c.newLine) << c.what;
+    const std::vector<AnimalRecord> animals = ParseAnimalCsv(after, "animals.csv");
+    ASSERT_EQ(animals.size(), 2u) << c.what;
+    EXPECT_EQ(animals[1], Animals(run.out).at(0)) << c.what;
+    ASSERT_EQ(RunBinaryArgs({"animals", "import", "animals.csv", "-o", "T.DAT"}).exitCode, 0);
+  }
+}
+
+TEST(AnimalsFit, PlotIsAScreenSizedPng) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40, {{5, 0.2}}));
+  const BinaryRun run = RunBinaryArgs(
+      {"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000", "--plot", "fit.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string png = ReadFile("fit.png");
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xE0", 8));  // 640 x 480
+}
+
+// The shipped example stays what the README shows: its two spoilt rows are the outliers.
+TEST(AnimalsFit, ShippedExampleFindsItsTwoSpoiltRows) {
+  testing::ScratchDir dir(false);
+  const std::string example = std::string(CHORVOX_SOURCE_DIR) + "/data/playback-example.csv";
+  const BinaryRun run = RunBinaryArgs(
+      {"animals", "fit", example, "--number", "19", "--intensity", "75", "--format", "json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json doc = Json::parse(run.out);
+  EXPECT_EQ(doc["cycleSource"], "median");
+  EXPECT_EQ(doc["cycleLength"], 1740);
+  EXPECT_NEAR(doc["discontinuity"].get<double>(), 0.577, 0.02);
+  ASSERT_EQ(doc["outliers"].size(), 2u);
+  EXPECT_EQ(doc["outliers"][0]["line"], 31);
+  EXPECT_EQ(doc["outliers"][1]["line"], 75);
+}
+
+struct BadRun {
+  const char* what;
+  std::string table;  // play.csv
+  std::vector<std::string> options;
+  int exitCode;
+  const char* message;  // the one line on standard error, after "chorvox: "
+};
+
+TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
+  const std::string good = PhaseTable(40);
+  std::string fifty = kAnimalHeader;
+  for (int k = 1; k <= 50; ++k) fifty += std::to_string(k) + ",60,2000,0.5,0,0,0,0,0,0,0,0\n";
+  const std::vector<std::string> phase = {"--number", "9", "--cycle", "2000"};
+  const auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> all = phase;
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
+  };
+  const BadRun cases[] = {
+      {"no header", "0.1,1.05\n0.2,1.1\n", phase, 2,
+       "play.csv: line 1, column 1: the header must be \"phase,cycle\" or "
+       "\"stimulusMs,nextCallMs\""},
+      {"unknown header", "phase,period\n0.1,1.05\n", phase, 2,
+       "play.csv: line 1, column 2: the header must be \"phase,cycle\" or "
+       "\"stimulusMs,nextCallMs\""},
+      {"phase outside 0..1", "# c\nphase,cycle\n0.1,1.05\n1.5,1.2\n", phase, 2,
+       "play.csv: line 4, column 1 (phase): 1.5 lies outside 0..1"},
+      {"value not finite", "phase,cycle\n0.1,nan\n", phase, 2,
+       "play.csv: line 2, column 2 (cycle): not a finite number: \"nan\""},
+      {"negative value", "stimulusMs,nextCallMs\n-20,1900\n", phase, 2,
+       "play.csv: line 2, column 1 (stimulusMs): negative: \"-20\""},
+      {"next call before the stimulus", "stimulusMs,nextCallMs\n900,850\n", phase, 2,
+       "play.csv: line 2, column 2 (nextCallMs): the next call (850) comes before the stimulus "
+       "(900)"},
+      {"stimulus beyond the free cycle", "stimulusMs,nextCallMs\n100,2100\n2100,2300\n", phase, 2,
+       "play.csv: line 3, column 1 (stimulusMs): 2100 ms lies beyond the free cycle of 2000 ms "
+       "(phase 1.05, outside 0..1)"},
+      {"quote not closed", "phase,cycle\n\"0.1,1.05\n", phase, 2,
+       "play.csv: line 2: a quoted cell is not closed"},
+      {"fewer than four rows before d", good, with({"--discontinuity", "0.08"}), 2,
+       "play.csv: 3 rows lie at phases up to the discontinuity 0.08; a cubic needs rows at four "
+       "different phases"},
+      {"rows after d at one phase",
+       "phase,cycle\n0.1,1.1\n0.2,1.2\n0.3,1.3\n0.4,1.4\n0.8,0.9\n0.8,0.91\n0.8,0.92\n0.8,0.9\n",
+       with({"--discontinuity", "0.5"}), 2,
+       "play.csv: the 4 rows at phases after the discontinuity 0.5 lie at only 1 phase; a cubic "
+       "needs four"},
+      {"no split with four phases on each side",
+       "phase,cycle\n0.1,1.1\n0.2,1.2\n0.3,1.3\n0.4,1.4\n0.6,0.9\n0.7,0.91\n0.8,0.92\n", phase, 2,
+       "play.csv: no split leaves rows at four different phases on each side (the rows lie at 7 "
+       "different phases, eight are needed)"},
+      {"no free cycle in the table",
+       "stimulusMs,nextCallMs\n100,2100\n",
+       {"--number", "9"},
+       2,
+       "play.csv: no free cycle: give --cycle MS or rows with an empty stimulusMs (unperturbed "
+       "cycles)"},
+      {"phase table without --cycle",
+       good,
+       {"--number", "9"},
+       2,
+       "--cycle MS is needed: a phase,cycle table does not hold the free cycle"},
+      {"discontinuity above 1", good, with({"--discontinuity", "1.5"}), 2,
+       "--discontinuity: '1.5' is neither auto nor a number in 0..1"},
+      {"discontinuity below 0", good, with({"--discontinuity", "-0.1"}), 2,
+       "--discontinuity: '-0.1' is neither auto nor a number in 0..1"},
+      {"discontinuity not a number", good, with({"--discontinuity", "half"}), 2,
+       "--discontinuity: 'half' is neither auto nor a number in 0..1"},
+      {"no number", good, {"--cycle", "2000"}, 2, "--number is required"},
+      {"number too long",
+       good,
+       {"--number", "1234", "--cycle", "2000"},
+       2,
+       "--number: '1234' is longer than 3 characters"},
+      {"number of a periodic stimulus",
+       good,
+       {"--number", "C", "--cycle", "2000"},
+       2,
+       "--number: 'C' is kept for constant periodic stimuli"},
+      {"intensity outside code page 437", good, with({"--intensity", "\xE2\x82\xAC"}), 2,
+       "--intensity: '\xE2\x82\xAC' holds a character outside code page 437"},
+      {"cycle 0",
+       good,
+       {"--number", "9", "--cycle", "0"},
+       2,
+       "--cycle: '0' is not a whole number of 1..32767"},
+      {"unknown format", good, with({"--format", "xml"}), 2, "--format: 'xml' is not csv or json"},
+      {"data file missing",
+       "",
+       {"--number", "9", "--cycle", "2000", "--plot", "fit.png"},
+       ENOENT,
+       "none.csv: No such file or directory (error 2)"},
+      {"animal table missing", good, with({"--append", "missing.csv"}), ENOENT,
+       "missing.csv: No such file or directory (error 2)"},
+      {"animal already in the table",
+       good,
+       {"--number", "1", "--intensity", "60", "--cycle", "2000", "--append", "animals.csv",
+        "--plot", "fit.png"},
+       2,
+       "animals.csv already holds animal 1 at 60 dB (animal row 1)"},
+      {"animal table full", good, with({"--append", "fifty.csv"}), 2,
+       "fifty.csv already holds 50 animals, the most an animal file takes"},
+      {"appending to a playback table", good, with({"--append", "play.csv"}), 2,
+       "play.csv: line 1, column 1: the header must be "
+       "\"number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3\""},
+      {"plot in a missing folder", good, with({"--append", "animals.csv", "--plot", "no/fit.png"}),
+       ENOENT, "no/fit.png: No such file or directory (error 2)"},
+  };
+  for (const BadRun& c : cases) {
+    testing::ScratchDir dir(false);
+    const std::string animals = kAnimalHeader + "1,60,2520,0.3,0,0.1,0,0,-0.1,0.1,0,0\n";
+    WriteFile("animals.csv", animals);
+    WriteFile("fifty.csv", fifty);
+    WriteFile("play.csv", c.table);
+    std::vector<std::string> args = {
+        "animals", "fit", c.exitCode == ENOENT && c.table.empty() ? "none.csv" : "play.csv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const BinaryRun run = RunBinaryArgs(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err;
+    EXPECT_EQ(run.err, "chorvox: " + std::string(c.message) + "\n") << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(ReadFile("animals.csv"), animals) << c.what;
+    EXPECT_EQ(ReadFile("play.csv"), c.table) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace chorvox

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+// The desktop window on SDL's offscreen video and dummy audio drivers: keys pushed as SDL
+// events, frames seen through the test hook, the tone generator, the whole program.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "frontends/cli/commands.h"
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "platform/render.h"
+#include "support/program_run.h"
+#include "support/run_binary.h"
+#include "frontends/sdl/sdl_device.h"
+
+namespace chorvox {
+namespace {
+
+void PushKey(SDL_Keycode key, uint16_t mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = key;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+void PushText(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  SDL_PushEvent(&e);
+}
+
+void PushWindowClose() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
+}
+
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL's own renderer into a plain framebuffer: no GL driver is loaded for the offscreen
+    // window (its libraries leave allocations behind that the leak checker reports).
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  }
+  void TearDown() override { SdlDevice::SetFrameObserverForTesting(nullptr); }
+  testing::ScratchDir dir_{false};
+};
+
+TEST_F(SdlWindowTest, KeysArriveAsPcCodes) {
+  SdlDevice device;
+  Platform p(device);
+  EXPECT_FALSE(device.KeyPressed());
+  PushKey(SDLK_F1);
+  PushText("ä");
+  PushKey(SDLK_LEFT, KMOD_LCTRL);
+  PushKey(SDLK_RETURN);
+  PushText("Q");
+  EXPECT_EQ(device.ReadKey(), 0);
+  EXPECT_EQ(device.ReadKey(), 59);
+  EXPECT_EQ(device.ReadKey(), 132);
+  EXPECT_EQ(device.ReadKey(), 0);
+  EXPECT_TRUE(device.KeyPressed());  // the scan code waits
+  EXPECT_EQ(device.ReadKey(), 115);
+  EXPECT_EQ(device.ReadKey(), 13);
+  EXPECT_EQ(device.ReadKey(), 'Q');
+  EXPECT_FALSE(device.KeyPressed());
+}
+
+TEST_F(SdlWindowTest, KeysPressedDuringDelayAreKept) {
+  SdlDevice device;
+  Platform p(device);
+  PushText("k");
+  device.Delay(20);
+  EXPECT_TRUE(device.KeyPressed());
+  EXPECT_EQ(device.ReadKey(), 'k');
+}
+
+TEST_F(SdlWindowTest, FullScreenKeysAreTheWindowsOwn) {
+  SdlDevice device;
+  Platform p(device);
+  ASSERT_FALSE(device.IsFullScreen());
+  PushKey(SDLK_F11);
+  PushText("x");
+  EXPECT_EQ(device.ReadKey(), 'x');
+  EXPECT_TRUE(device.IsFullScreen());
+  PushKey(SDLK_RETURN, KMOD_LALT);
+  PushText("y");
+  EXPECT_EQ(device.ReadKey(), 'y');  // no Enter
+  EXPECT_FALSE(device.IsFullScreen());
+}
+
+TEST_F(SdlWindowTest, F12SavesTheScreenAsPngAndIsNotSeen) {
+  SdlDevice device;
+  Platform p(device);
+  p.text.SetTextMode(3);
+  PushKey(SDLK_F12);
+  PushText("x");
+  EXPECT_EQ(device.ReadKey(), 'x');
+  int shots = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("chorvox-", 0) == 0 && entry.path().extension() == ".png") {
+      ++shots;
+      EXPECT_EQ(name.size(), std::string("chorvox-YYYYMMDD-HHMMSS.png").size()) << name;
+      EXPECT_EQ(testing::ReadFile(entry.path()).substr(1, 3), "PNG");
+    }
+  }
+  EXPECT_EQ(shots, 1);
+}
+
+TEST_F(SdlWindowTest, ClosingTheWindowEndsLikeQuit) {
+  {
+    SdlDevice device;
+    Platform p(device);
+    PushWindowClose();
+    try {
+      device.ReadKey();
+      FAIL() << "no ProgramExit";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.code, 0);
+    }
+  }
+  {
+    SdlDevice device;
+    Platform p(device);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_THROW(device.Delay(5), ProgramExit);
+  }
+}
+
+// The frame shown is the active screen as the renderer draws it.
+TEST_F(SdlWindowTest, ShowsTheActiveScreen) {
+  SdlDevice device;
+  Platform p(device);
+  RgbImage seen;
+  bool seenGraphics = false;
+  int frames = 0;
+  SdlDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
+    seen = image;
+    seenGraphics = graphics;
+    ++frames;
+    PushText("n");
+  });
+  p.text.SetTextMode(3);
+  p.text.SetTextBackground(1);
+  p.text.SetTextColor(14);
+  p.text.Write("CHORVOX");
+  EXPECT_EQ(device.ReadKey(), 'n');
+  ASSERT_GE(frames, 1);
+  EXPECT_FALSE(seenGraphics);
+  ASSERT_GT(seen.width, 0);
+  const int scale = seen.width / 640;
+  RgbImage expected;
+  RenderTextPage(p.text, scale, true, expected);
+  EXPECT_EQ(seen.height, 400 * scale);
+  EXPECT_EQ(seen.rgb, expected.rgb);
+
+  p.gfx.Open();
+  p.gfx.SetColor(12);
+  p.gfx.Line(0, 0, 639, 479);
+  EXPECT_EQ(device.ReadKey(), 'n');
+  EXPECT_TRUE(seenGraphics);
+  RenderSurface(p.gfx, 1, true, expected);
+  EXPECT_EQ(seen.width, 640);
+  EXPECT_EQ(seen.height, 480);
+  EXPECT_EQ(seen.rgb, expected.rgb);
+
+  // Nothing changed: waiting again shows no new frame.
+  SdlDevice::SetFrameObserverForTesting([&](const RgbImage&, bool) { ++frames; });
+  const int before = frames;
+  PushText("m");
+  EXPECT_EQ(device.ReadKey(), 'm');
+  device.Delay(40);
+  EXPECT_EQ(frames, before);
+}
+
+TEST_F(SdlWindowTest, ClockIsTheLocalTimeOfDay) {
+  SdlDevice device;
+  const auto hundredthsOfDay = [](int h, int m, int s, int c) {
+    return ((h * 60 + m) * 60 + s) * 100 + c;
+  };
+  const auto now = [&] {
+    const auto t = std::chrono::system_clock::now();
+    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+    return hundredthsOfDay(tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms / 10));
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int before = now();
+    const TimeOfDay t = device.GetTime();
+    const int after = now();
+    if (after < before) continue;  // midnight passed
+    const int got = hundredthsOfDay(t.hours, t.minutes, t.seconds, t.hundredths);
+    EXPECT_GE(got, before);
+    EXPECT_LE(got, after);
+    return;
+  }
+}
+
+TEST_F(SdlWindowTest, WithoutAudioDeviceTheToneIsSilent) {
+  setenv("SDL_AUDIODRIVER", "nonexistent", 1);
+  SdlDevice device;
+  EXPECT_FALSE(device.HasAudio());
+  device.Sound(1000);
+  device.Delay(5);
+  device.NoSound();
+}
+
+// The disk audio driver writes what the callback produced: a square wave of the frequency.
+TEST_F(SdlWindowTest, ToneIsASquareWaveOfTheFrequency) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "tone.raw", 1);
+  {
+    SdlDevice device;
+    if (!device.HasAudio()) GTEST_SKIP() << "no disk audio driver";
+    device.Sound(1000);
+    device.Delay(300);
+    device.NoSound();
+    device.Delay(100);
+  }
+  const std::string raw = testing::ReadFile("tone.raw");
+  const size_t n = raw.size() / 2;
+  ASSERT_GT(n, 4410u);
+  std::vector<int16_t> s(n);
+  std::memcpy(s.data(), raw.data(), n * 2);
+  size_t first = n, last = 0;
+  int rising = 0;
+  for (size_t i = 1; i < n; ++i) {
+    EXPECT_TRUE(s[i] == 0 || std::abs(s[i]) == 6000) << i;
+    if (s[i] > 0 && s[i - 1] <= 0) {
+      if (first == n) first = i;
+      last = i;
+      ++rising;
+    }
+  }
+  ASSERT_GT(rising, 50);
+  const double period = static_cast<double>(last - first) / (rising - 1);
+  EXPECT_NEAR(44100.0 / period, 1000.0, 5.0);
+}
+
+TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
+  testing::ScratchDir data(true);
+  std::atomic<bool> sawDesktop{false};
+  SdlDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
+    if (graphics || image.width < 640 || sawDesktop) return;
+    const int scale = image.width / 640;
+    const auto at = [&](int x, int y) {
+      const uint8_t* px = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+      return Rgb{px[0], px[1], px[2]};
+    };
+    const auto is = [](Rgb a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    // Grey title row at the top, red desktop below it, cyan status row at the bottom.
+    if (is(at(0, 0), PaletteColor(7)) && is(at(0, 16 * scale + 1), PaletteColor(4)) &&
+        is(at(0, 399 * scale), PaletteColor(3))) {
+      sawDesktop = true;
+      PushText("Q");
+    }
+  });
+  // Should the desktop never show, close the window so the test ends.
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) PushWindowClose();
+  });
+  const int code = cli::RunProgramInWindow();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+  EXPECT_TRUE(sawDesktop);
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(SdlWindowTest, WithoutDisplayTheProgramSaysSoAndEnds) {
+  for (const char* environment :
+       {"SDL_VIDEODRIVER=nonexistent",
+        // No desktop session: no falling back to an invisible window that waits for keys.
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30",
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9999 timeout 30"}) {
+    const testing::BinaryRun run = testing::RunBinary("", environment);
+    EXPECT_EQ(run.exitCode, 1) << environment;
+    EXPECT_EQ(testing::CountLines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("chorvox headless"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace chorvox
