@@ -71,6 +71,30 @@ std::string ParseReal(const std::string& text, double& out) {
   return {};
 }
 
+// The animal of a row's twelve cells; `report` gets each problem with its column (1..12).
+template <typename Report>
+AnimalRecord AnimalFromCells(const std::vector<CsvCell>& cells, Report&& report) {
+  AnimalRecord animal;
+  const auto check = [&](int column, const std::string& problem) {
+    if (!problem.empty()) report(column, problem);
+  };
+  check(1, ParseText(cells[0], true, animal.number));
+  check(2, ParseText(cells[1], false, animal.intensity));
+  check(3, ParseCycleLength(cells[2].text, animal.cycleLength));
+  check(4, ParseReal(cells[3].text, animal.discontinuity));
+  if (std::isfinite(animal.discontinuity) &&
+      (animal.discontinuity < 0.0 || animal.discontinuity > 1.0)) {
+    check(4, "a discontinuity lies in 0..1: " + Shown(cells[3].text));
+  }
+  for (int k = 0; k < 4; ++k) {
+    check(5 + k, ParseReal(cells[static_cast<size_t>(4 + k)].text,
+                           animal.prcBefore[static_cast<size_t>(k)]));
+    check(9 + k, ParseReal(cells[static_cast<size_t>(8 + k)].text,
+                           animal.prcAfter[static_cast<size_t>(k)]));
+  }
+  return animal;
+}
+
 }  // namespace
 
 std::vector<AnimalRecord> ParseAnimalCsv(std::string_view text, const std::string& file) {
@@ -105,24 +129,10 @@ std::vector<AnimalRecord> ParseAnimalCsv(std::string_view text, const std::strin
                        " expected");
       continue;
     }
-    AnimalRecord animal;
-    const auto check = [&](int column, const std::string& problem) {
-      if (!problem.empty()) errors.push_back(Where(file, row.line, column) + ": " + problem);
-    };
-    check(1, ParseText(row.cells[0], true, animal.number));
-    check(2, ParseText(row.cells[1], false, animal.intensity));
-    check(3, ParseCycleLength(row.cells[2].text, animal.cycleLength));
-    check(4, ParseReal(row.cells[3].text, animal.discontinuity));
-    if (std::isfinite(animal.discontinuity) &&
-        (animal.discontinuity < 0.0 || animal.discontinuity > 1.0)) {
-      check(4, "a discontinuity lies in 0..1: " + Shown(row.cells[3].text));
-    }
-    for (int k = 0; k < 4; ++k) {
-      check(5 + k, ParseReal(row.cells[static_cast<size_t>(4 + k)].text,
-                             animal.prcBefore[static_cast<size_t>(k)]));
-      check(9 + k, ParseReal(row.cells[static_cast<size_t>(8 + k)].text,
-                             animal.prcAfter[static_cast<size_t>(k)]));
-    }
+    const AnimalRecord animal =
+        AnimalFromCells(row.cells, [&](int column, const std::string& problem) {
+          errors.push_back(Where(file, row.line, column) + ": " + problem);
+        });
     animals.push_back(animal);
   }
   if (!errors.empty()) throw AnimalCsvErrors(std::move(errors));
@@ -151,6 +161,16 @@ std::string AnimalCsvRow(const AnimalRecord& a) {
     }
   }
   return row;
+}
+
+std::vector<std::string> AnimalRowProblems(const AnimalRecord& animal) {
+  std::vector<std::string> problems;
+  const std::vector<CsvRow> rows = ParseCsv(AnimalCsvRow(animal), "");
+  AnimalFromCells(rows.front().cells, [&](int column, const std::string& problem) {
+    problems.push_back("column " + std::to_string(column) + " (" + kColumnNames[column - 1] +
+                       "): " + problem);
+  });
+  return problems;
 }
 
 std::string AnimalCsvText(const std::vector<AnimalRecord>& animals) {

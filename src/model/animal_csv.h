@@ -32,6 +32,10 @@ class AnimalCsvErrors : public std::runtime_error {
 // every row's problem otherwise.
 std::vector<AnimalRecord> ParseAnimalCsv(std::string_view text, const std::string& file);
 
+// Why an animal would not read back from its row as `ParseAnimalCsv` reads it, one problem
+// a line ("column 3 (cycleLength): not an integer 1..32767: "0""); none when it would.
+std::vector<std::string> AnimalRowProblems(const AnimalRecord& animal);
+
 // The table of the animals, with enough digits to read back the same values.
 std::string AnimalCsvText(const std::vector<AnimalRecord>& animals);
 // One animal's row of that table, without its line end.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "model/animal_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -113,6 +115,41 @@ int ReadAnimalFile(const std::string& path, AnimalTable& animals) {
     animals[static_cast<size_t>(n)] = DecodeAnimalRecord(buffer + (n - 1) * kAnimalRecordBytes);
   }
   return records < toRead ? records : static_cast<int>(std::min<long long>(inFile, INT_MAX));
+}
+
+std::vector<AnimalRecord> ReadOfferedAnimals(const std::string& path, AnimalFileShape& shape) {
+  InputFile file(path);
+  bool more = false;
+  const std::string bytes = file.ReadUpTo(size_t{kMaxAnimals} * kAnimalRecordBytes, more);
+  std::vector<AnimalRecord> animals;
+  for (size_t at = 0; at + kAnimalRecordBytes <= bytes.size(); at += kAnimalRecordBytes) {
+    animals.push_back(DecodeAnimalRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
+  }
+  shape = AnimalFileShape{animals.size(), true, bytes.size() % kAnimalRecordBytes};
+  if (more) {
+    if (S_ISREG(file.Info().st_mode)) {
+      const auto size = static_cast<size_t>(file.Info().st_size);
+      shape = AnimalFileShape{size / kAnimalRecordBytes, true, size % kAnimalRecordBytes};
+    } else {
+      shape = AnimalFileShape{animals.size(), false, 0};
+    }
+  }
+  return animals;
+}
+
+std::vector<std::string> AnimalFileNotes(const std::string& file, const AnimalFileShape& shape) {
+  const std::string offered = "; the program offers the first " + std::to_string(kMaxAnimals);
+  std::vector<std::string> notes;
+  if (!shape.counted) {
+    notes.push_back(file + ": more than " + std::to_string(kMaxAnimals) + " records" + offered);
+  } else if (shape.records > static_cast<size_t>(kMaxAnimals)) {
+    notes.push_back(file + ": " + std::to_string(shape.records) + " records" + offered);
+  }
+  if (shape.tailBytes != 0) {
+    notes.push_back(file + ": " + std::to_string(shape.tailBytes) +
+                    " bytes after the last whole record are not read");
+  }
+  return notes;
 }
 
 std::string AnimalProblem(const AnimalRecord& animal) {

@@ -28,6 +28,20 @@ std::string AnimalFileBytes(const std::vector<AnimalRecord>& animals);
 // (which may exceed 50). Throws IoError when the file cannot be opened or read.
 int ReadAnimalFile(const std::string& path, AnimalTable& animals);
 
+// What an animal file holds beyond the records the program offers.
+struct AnimalFileShape {
+  size_t records = 0;    // in the whole file, when `counted`
+  bool counted = true;   // false: more than the offered records, how many is not known
+  size_t tailBytes = 0;  // after the last whole record
+};
+// The records the program offers (the first 50), in order: the file is read only as far as
+// they go, and for a larger file its size tells the rest. Throws IoError.
+std::vector<AnimalRecord> ReadOfferedAnimals(const std::string& path, AnimalFileShape& shape);
+// What the shape means for a reader, one line each (none for a file of at most 50 whole
+// records): "FILE: 61 records; the program offers the first 50", "FILE: 7 bytes after the
+// last whole record are not read".
+std::vector<std::string> AnimalFileNotes(const std::string& file, const AnimalFileShape& shape);
+
 // Why the model cannot compute with an animal on its own (empty when it can): an empty
 // number (it would read as "no animal"), cycle length 0 or above 32767 ms, a value that is
 // not finite.

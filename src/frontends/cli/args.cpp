@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "frontends/cli/commands.h"
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
 
@@ -49,10 +48,14 @@ double RealOption(std::string_view option, const std::string& text) {
   return value;
 }
 
+void RequireOption(const std::string& value, std::string_view option) {
+  if (value.empty()) throw UsageError(std::string(option) + " is required");
+}
+
 AnimalRecord OscillatorOption(std::string_view option, const std::string& value,
                               const std::string& animalsFile, bool barePeriodic) {
   const std::string name(option);
-  if (value.empty()) throw UsageError(name + " is required");
+  RequireOption(value, option);
   const std::string_view text = value;
   if (text == kPeriodic) {
     if (!barePeriodic) {
@@ -104,6 +107,14 @@ OscillatorPair MakePair(const AnimalRecord& a, const AnimalRecord& b) {
   pair[2].animal = b;
   BuildResponseTables(pair);
   return pair;
+}
+
+SweepKind SweepKindOption(const std::string& kind) {
+  if (kind == "phase") return SweepKind::kPhase;
+  if (kind == "cycle") return SweepKind::kCycle;
+  if (kind == "oscillatorA") return SweepKind::kOscillatorA;
+  if (kind == "oscillatorB") return SweepKind::kOscillatorB;
+  throw UsageError("--kind: '" + kind + "' is not one of phase, cycle, oscillatorA, oscillatorB");
 }
 
 SweepRange ResolveSweepRange(const AnimalRecord& a, const AnimalRecord& b,

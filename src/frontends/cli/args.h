@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The arguments the batch commands share: numbers, the oscillators "--a A --b B" (each a
-// 1-based record number of the animal file or "periodic:MS") and B's sweep range.
+// 1-based record number of the animal file or "periodic:MS") and B's sweep range. The Python
+// module checks its arguments with the same functions, so that both refuse alike.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,11 @@
 #include "model/oscillator.h"
 
 namespace chorvox::cli {
+
+// Thrown for a bad argument; the message is one line.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // Numbers as the command line takes them: an optional minus sign and digits (a real may add
 // a fraction and an exponent); no blanks, nothing after the number. Reals must be finite.
@@ -20,6 +27,9 @@ bool ParseRealNumber(std::string_view text, double& value);
 // "OPTION: 'TEXT' is not a number".
 long long WholeOption(std::string_view option, const std::string& text, long long lo, long long hi);
 double RealOption(std::string_view option, const std::string& text);
+
+// UsageError "OPTION is required" when the value is empty.
+void RequireOption(const std::string& value, std::string_view option);
 
 // The animal of an oscillator option (`option` names it in messages, "--a"); required. Throws
 // UsageError for a malformed argument or an unknown record number, IoError when the animal
@@ -32,6 +42,9 @@ AnimalRecord OscillatorOption(std::string_view option, const std::string& value,
 void CheckPair(const AnimalRecord& a, const AnimalRecord& b);
 // A pair with its response tables built; UsageError when the model cannot use it.
 OscillatorPair MakePair(const AnimalRecord& a, const AnimalRecord& b);
+
+// The kind of a sweep by its name: phase, cycle, oscillatorA or oscillatorB.
+SweepKind SweepKindOption(const std::string& kind);
 
 // B's cycle length swept from minFactor to maxFactor times A's in `steps` steps.
 struct SweepRange {

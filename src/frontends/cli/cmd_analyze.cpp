@@ -10,13 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "computations/oscillator_analysis.h"
+#include "computations/sweep.h"
+#include "computations/sweep_parallel.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "computations/coupling_iteration.h"
-#include "computations/poincare.h"
-#include "computations/sweep.h"
-#include "computations/sweep_parallel.h"
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
 #include "platform/cp437.h"
@@ -62,21 +61,11 @@ Json FirstEntries(const std::array<T, N>& values, size_t from, size_t to) {
 
 // ---- analyze ----
 
-Json AnalyzeOscillator(const OscillatorPair& pair, uint8_t i) {
+Json OscillatorJson(const OscillatorPair& pair, uint8_t i) {
   const Oscillator& osc = pair[i];
-  const auto steps = static_cast<size_t>(UsedSteps(osc.cycleSteps));
-  LastReached lastReached;
-  EntropyTable entropy{};
-  int16_t iterations = 0;
-  IterateCouplingMap(pair, i, lastReached, entropy, iterations);
-  PoincareMap map;
-  BuildPoincareMap(pair, i, map);
-  Json cobweb = Json::array();
-  Json deviation = Json::array();
-  for (size_t s = 0; s < steps; ++s) {
-    if (IsCobwebStep(lastReached, iterations, map, static_cast<int>(s))) cobweb.push_back(s);
-    deviation.push_back(CycleDeviationSteps(osc, static_cast<uint16_t>(s)));
-  }
+  OscillatorAnalysis analysis;
+  AnalyzeOscillator(pair, i, analysis);
+  const auto steps = static_cast<size_t>(analysis.steps);
   Json o;
   o["number"] = Utf8FromCp437(osc.animal.number);
   o["intensity"] = Utf8FromCp437(osc.animal.intensity);
@@ -87,12 +76,13 @@ Json AnalyzeOscillator(const OscillatorPair& pair, uint8_t i) {
   o["cycleSteps"] = osc.cycleSteps;
   o["jumpStep"] = osc.jumpStep;
   o["response"] = FirstEntries(osc.response, 0, kMaxPhaseSteps);
-  o["lastReached"] = FirstEntries(lastReached, 0, kMaxPhaseSteps);
-  o["entropy"] = FirstEntries(entropy, 1, static_cast<size_t>(iterations) + 2);
-  o["iterationsToEquilibrium"] = iterations;
-  o["poincareMap"] = FirstEntries(map, 0, steps);
-  o["cobwebSteps"] = std::move(cobweb);
-  o["cycleDeviation"] = std::move(deviation);
+  o["lastReached"] = FirstEntries(analysis.lastReached, 0, kMaxPhaseSteps);
+  o["entropy"] = FirstEntries(analysis.entropy, 1, analysis.EntropyEnd());
+  o["iterationsToEquilibrium"] = analysis.iterationsToEquilibrium;
+  o["poincareMap"] = FirstEntries(analysis.poincareMap, 0, steps);
+  o["cobwebSteps"] =
+      FirstEntries(analysis.cobwebSteps, 0, static_cast<size_t>(analysis.cobwebCount));
+  o["cycleDeviation"] = FirstEntries(analysis.cycleDeviation, 0, steps);
   return o;
 }
 
@@ -101,7 +91,7 @@ int RunAnalyze(const PairArgs& args) {
   const AnimalRecord b = OscillatorOption("--b", args.b, args.animals);
   const OscillatorPair pair = MakePair(a, b);
   Json doc;
-  doc["oscillators"] = Json::array({AnalyzeOscillator(pair, 1), AnalyzeOscillator(pair, 2)});
+  doc["oscillators"] = Json::array({OscillatorJson(pair, 1), OscillatorJson(pair, 2)});
   WriteOutputFile(args.output, doc.dump() + "\n");
   return 0;
 }
@@ -130,14 +120,6 @@ struct SweepArgs {
   std::string format = "json";
   std::string jobs;
 };
-
-SweepKind ParseKind(const std::string& kind) {
-  if (kind == "phase") return SweepKind::kPhase;
-  if (kind == "cycle") return SweepKind::kCycle;
-  if (kind == "oscillatorA") return SweepKind::kOscillatorA;
-  if (kind == "oscillatorB") return SweepKind::kOscillatorB;
-  throw UsageError("--kind: '" + kind + "' is not one of phase, cycle, oscillatorA, oscillatorB");
-}
 
 void AppendColumnJson(std::string& out, const SweepColumn& col) {
   out += "{\"j\":";
@@ -197,7 +179,7 @@ void AppendColumnCsv(std::string& out, const SweepColumn& col, uint16_t cycleLen
 }
 
 int RunSweep(const SweepArgs& args) {
-  const SweepKind kind = ParseKind(args.kind);
+  const SweepKind kind = SweepKindOption(args.kind);
   const bool csv = args.format == "csv";
   if (!csv && args.format != "json") {
     throw UsageError("--format: '" + args.format + "' is not json or csv");

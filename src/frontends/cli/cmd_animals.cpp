@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // chorvox animals import|export|check: the animal file TIERE.DAT made from, and turned back
 // into, a readable CSV table, and a check of every record against what the model needs.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -16,40 +14,10 @@
 #include "model/animal_file.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
-#include "platform/input_file.h"
 #include "platform/text_page.h"
 
 namespace chorvox::cli {
 namespace {
-
-// What an animal file holds beyond the records the program offers.
-struct FileShape {
-  size_t records = 0;    // in the whole file, when `counted`
-  bool counted = true;   // false: more than the offered records, how many is not known
-  size_t tailBytes = 0;  // after the last whole record
-};
-
-// The records the program offers (the first 50): the file is read only as far as they go,
-// and for a larger file its size tells the rest.
-std::vector<AnimalRecord> ReadOfferedRecords(const std::string& path, FileShape& shape) {
-  InputFile file(path);
-  bool more = false;
-  const std::string bytes = file.ReadUpTo(size_t{kMaxAnimals} * kAnimalRecordBytes, more);
-  std::vector<AnimalRecord> animals;
-  for (size_t at = 0; at + kAnimalRecordBytes <= bytes.size(); at += kAnimalRecordBytes) {
-    animals.push_back(DecodeAnimalRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
-  }
-  shape = FileShape{animals.size(), true, bytes.size() % kAnimalRecordBytes};
-  if (more) {
-    if (S_ISREG(file.Info().st_mode)) {
-      const auto size = static_cast<size_t>(file.Info().st_size);
-      shape = FileShape{size / kAnimalRecordBytes, true, size % kAnimalRecordBytes};
-    } else {
-      shape = FileShape{animals.size(), false, 0};
-    }
-  }
-  return animals;
-}
 
 std::string Real10(double value) {
   char buf[64];
@@ -82,23 +50,14 @@ int Import(const std::string& csvFile, const std::string& outFile) {
   return 0;
 }
 
-void ReportShape(const std::string& file, const FileShape& shape) {
-  if (!shape.counted) {
-    std::cerr << "chorvox: " << file << ": more than " << kMaxAnimals
-              << " records; the program offers the first " << kMaxAnimals << "\n";
-  } else if (shape.records > static_cast<size_t>(kMaxAnimals)) {
-    std::cerr << "chorvox: " << file << ": " << shape.records
-              << " records; the program offers the first " << kMaxAnimals << "\n";
-  }
-  if (shape.tailBytes != 0) {
-    std::cerr << "chorvox: " << file << ": " << shape.tailBytes
-              << " bytes after the last whole record are not read\n";
-  }
+void ReportShape(const std::string& file, const AnimalFileShape& shape) {
+  for (const std::string& note : AnimalFileNotes(file, shape))
+    std::cerr << "chorvox: " << note << "\n";
 }
 
 int Export(const std::string& datFile, const std::string& outFile) {
-  FileShape shape;
-  const std::vector<AnimalRecord> animals = ReadOfferedRecords(datFile, shape);
+  AnimalFileShape shape;
+  const std::vector<AnimalRecord> animals = ReadOfferedAnimals(datFile, shape);
   ReportShape(datFile, shape);
   const std::string csv = AnimalCsvText(animals);
   WriteOutputFile(outFile, csv);
@@ -106,8 +65,8 @@ int Export(const std::string& datFile, const std::string& outFile) {
 }
 
 int Check(const std::string& datFile) {
-  FileShape shape;
-  const std::vector<AnimalRecord> animals = ReadOfferedRecords(datFile, shape);
+  AnimalFileShape shape;
+  const std::vector<AnimalRecord> animals = ReadOfferedAnimals(datFile, shape);
   // Records the program does not offer make the file not wholly usable.
   bool allUsable = shape.counted && shape.records <= static_cast<size_t>(kMaxAnimals);
   for (size_t n = 0; n < animals.size(); ++n) {

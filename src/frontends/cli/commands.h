@@ -4,7 +4,8 @@
 // the subcommand's callback sets `exitCode`.
 #include <CLI/CLI.hpp>
 #include <functional>
-#include <stdexcept>
+
+#include "frontends/cli/args.h"
 
 namespace chorvox::cli {
 
@@ -23,11 +24,6 @@ void RegisterWindowCommand(CLI::App& app, int& exitCode);
 
 // Exit code for command-line mistakes and invalid arguments.
 constexpr int kUsageExit = 2;
-
-// Thrown by a command for a bad argument; the message is printed as one line on stderr.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Runs one command body: turns UsageError (and a computation's std::invalid_argument) into
 // exit 2, IoError into its error number, any other exception into one line and a non-zero
