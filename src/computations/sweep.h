@@ -35,6 +35,19 @@ struct SweepColumn {
   std::array<ColumnOscillator, 2> oscillators;
 };
 
+// What a point of a column stands for in the diagrams: B's cycle over A's (tauB / tauA), the
+// equilibrium step as a phase of the oscillator's cycle, and its perturbed cycle over the free
+// one (T / tau).
+inline double ColumnRatio(uint16_t cycleLengthB, uint16_t cycleLengthA) {
+  return static_cast<double>(cycleLengthB) / cycleLengthA;
+}
+inline double PointPhase(uint16_t step, int16_t cycleSteps) {
+  return step / static_cast<double>(cycleSteps);
+}
+inline double RelativeCycle(int16_t deviation, int16_t cycleSteps) {
+  return (cycleSteps + deviation) / static_cast<double>(cycleSteps);
+}
+
 // Column j: B's cycle length cMin + dC * j (16-bit), tables rebuilt in `work`, then the
 // iteration of the oscillators the kind names. Allocates nothing.
 void ComputeSweepColumn(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A run of sweep columns spread over threads: the batch sweep and its benchmark.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "computations/sweep.h"
 
@@ -12,5 +15,20 @@ namespace chorvox {
 // when the system cannot start more). The results are those of ComputeSweepColumn.
 void ComputeSweepColumns(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
                          uint32_t first, std::span<SweepColumn> columns, unsigned jobs);
+
+// Columns 0..plan.columns computed in runs of at most kColumnsPerRun, each handed to `take`
+// in order as soon as it is done, so that a very long sweep needs bounded memory.
+constexpr size_t kColumnsPerRun = 4096;
+template <typename Take>
+void ForEachSweepRun(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
+                     unsigned jobs, Take&& take) {
+  const size_t total = size_t{plan.columns} + 1;
+  std::vector<SweepColumn> columns(std::min(total, kColumnsPerRun));
+  for (size_t first = 0; first < total; first += kColumnsPerRun) {
+    columns.resize(std::min(kColumnsPerRun, total - first));
+    ComputeSweepColumns(animals, plan, kind, static_cast<uint32_t>(first), columns, jobs);
+    take(std::span<const SweepColumn>(columns));
+  }
+}
 
 }  // namespace chorvox

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "model/animal_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -117,24 +115,34 @@ int ReadAnimalFile(const std::string& path, AnimalTable& animals) {
   return records < toRead ? records : static_cast<int>(std::min<long long>(inFile, INT_MAX));
 }
 
-std::vector<AnimalRecord> ReadOfferedAnimals(const std::string& path, AnimalFileShape& shape) {
-  InputFile file(path);
-  bool more = false;
-  const std::string bytes = file.ReadUpTo(size_t{kMaxAnimals} * kAnimalRecordBytes, more);
+std::vector<AnimalRecord> DecodeOfferedAnimals(std::string_view bytes, bool more,
+                                               std::optional<uint64_t> fileSize,
+                                               AnimalFileShape& shape) {
+  const size_t offered =
+      std::min(bytes.size(), size_t{kMaxAnimals} * kAnimalRecordBytes) / kAnimalRecordBytes;
   std::vector<AnimalRecord> animals;
-  for (size_t at = 0; at + kAnimalRecordBytes <= bytes.size(); at += kAnimalRecordBytes) {
-    animals.push_back(DecodeAnimalRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
+  for (size_t n = 0; n < offered; ++n) {
+    animals.push_back(DecodeAnimalRecord(
+        reinterpret_cast<const uint8_t*>(bytes.data() + n * kAnimalRecordBytes)));
   }
-  shape = AnimalFileShape{animals.size(), true, bytes.size() % kAnimalRecordBytes};
+  shape =
+      AnimalFileShape{bytes.size() / kAnimalRecordBytes, true, bytes.size() % kAnimalRecordBytes};
   if (more) {
-    if (S_ISREG(file.Info().st_mode)) {
-      const auto size = static_cast<size_t>(file.Info().st_size);
-      shape = AnimalFileShape{size / kAnimalRecordBytes, true, size % kAnimalRecordBytes};
+    if (fileSize) {
+      shape = AnimalFileShape{static_cast<size_t>(*fileSize / kAnimalRecordBytes), true,
+                              static_cast<size_t>(*fileSize % kAnimalRecordBytes)};
     } else {
       shape = AnimalFileShape{animals.size(), false, 0};
     }
   }
   return animals;
+}
+
+std::vector<AnimalRecord> ReadOfferedAnimals(const std::string& path, AnimalFileShape& shape) {
+  InputFile file(path);
+  bool more = false;
+  const std::string bytes = file.ReadUpTo(size_t{kMaxAnimals} * kAnimalRecordBytes, more);
+  return DecodeOfferedAnimals(bytes, more, file.RegularSize(), shape);
 }
 
 std::vector<std::string> AnimalFileNotes(const std::string& file, const AnimalFileShape& shape) {

@@ -2,8 +2,11 @@
 #pragma once
 // The animal file TIERE.DAT: 64-byte records without header, at most 50 read.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/oscillator.h"
@@ -37,6 +40,11 @@ struct AnimalFileShape {
 // The records the program offers (the first 50), in order: the file is read only as far as
 // they go, and for a larger file its size tells the rest. Throws IoError.
 std::vector<AnimalRecord> ReadOfferedAnimals(const std::string& path, AnimalFileShape& shape);
+// The same from the first bytes of a file (`more`: the file goes on beyond them) and, for a
+// regular file, its size.
+std::vector<AnimalRecord> DecodeOfferedAnimals(std::string_view bytes, bool more,
+                                               std::optional<uint64_t> fileSize,
+                                               AnimalFileShape& shape);
 // What the shape means for a reader, one line each (none for a file of at most 50 whole
 // records): "FILE: 61 records; the program offers the first 50", "FILE: 7 bytes after the
 // last whole record are not read".

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace chorvox {
@@ -18,6 +20,11 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   const struct stat& Info() const { return info_; }
+  // The size of a regular file; other files (devices, pipes) have none that counts.
+  std::optional<uint64_t> RegularSize() const {
+    if (!S_ISREG(info_.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(info_.st_size);
+  }
   // Reads up to `count` bytes, fewer only where the file ends; throws IoError.
   size_t Read(void* into, size_t count);
   // Up to `limit` bytes; `more` tells whether the file goes on beyond them.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr long long kLongestPeriodicMs = 32767;
 constexpr long long kLastRecordNumber = 1000000;
 constexpr std::string_view kPeriodic = "periodic";
+constexpr long kMostSweepStepsOption = 100000;
+constexpr long kMostJobs = 1024;
 
 }  // namespace
 
@@ -107,6 +110,16 @@ OscillatorPair MakePair(const AnimalRecord& a, const AnimalRecord& b) {
   pair[2].animal = b;
   BuildResponseTables(pair);
   return pair;
+}
+
+long SweepStepsOption(const std::string& text) {
+  return text.empty() ? 200
+                      : static_cast<long>(WholeOption("--steps", text, 1, kMostSweepStepsOption));
+}
+
+unsigned JobsOption(const std::string& text) {
+  return text.empty() ? std::max(1u, std::thread::hardware_concurrency())
+                      : static_cast<unsigned>(WholeOption("--jobs", text, 1, kMostJobs));
 }
 
 SweepKind SweepKindOption(const std::string& kind) {

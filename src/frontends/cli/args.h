@@ -43,6 +43,13 @@ void CheckPair(const AnimalRecord& a, const AnimalRecord& b);
 // A pair with its response tables built; UsageError when the model cannot use it.
 OscillatorPair MakePair(const AnimalRecord& a, const AnimalRecord& b);
 
+// `chorvox sweep`'s --steps, 1..100000 (default 200), and --jobs, 1..1024 (default: all
+// cores).
+long SweepStepsOption(const std::string& text);
+unsigned JobsOption(const std::string& text);
+// `chorvox simulate`'s --steps lie in 0..kMostSimulationSteps.
+constexpr long kMostSimulationSteps = 1'000'000'000L;
+
 // The kind of a sweep by its name: phase, cycle, oscillatorA or oscillatorB.
 SweepKind SweepKindOption(const std::string& kind);
 

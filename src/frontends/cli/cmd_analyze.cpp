@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,10 +24,6 @@ namespace chorvox::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr long kMostSteps = 100000;
-constexpr long kMostJobs = 1024;
-constexpr size_t kColumnsPerChunk = 4096;  // bounds the memory of very long sweeps
 
 struct PairArgs {
   std::string animals = "TIERE.DAT";
@@ -157,22 +152,21 @@ void AppendColumnCsv(std::string& out, const SweepColumn& col, uint16_t cycleLen
   prefix += ',';
   AppendInt(prefix, col.cycleLengthB);
   prefix += ',';
-  AppendReal(prefix, static_cast<double>(col.cycleLengthB) / cycleLengthA);
+  AppendReal(prefix, ColumnRatio(col.cycleLengthB, cycleLengthA));
   prefix += ',';
   for (size_t i = 0; i < col.oscillatorCount; ++i) {
     const ColumnOscillator& o = col.oscillators[i];
-    const double steps = o.cycleSteps;
     for (size_t k = 0; k < o.count; ++k) {
       out += prefix;
       AppendInt(out, o.oscillator);
       out += ',';
       AppendInt(out, o.steps[k]);
       out += ',';
-      AppendReal(out, o.steps[k] / steps);
+      AppendReal(out, PointPhase(o.steps[k], o.cycleSteps));
       out += ',';
       AppendInt(out, o.deviation[k]);
       out += ',';
-      AppendReal(out, (o.cycleSteps + o.deviation[k]) / steps);
+      AppendReal(out, RelativeCycle(o.deviation[k], o.cycleSteps));
       out += '\n';
     }
   }
@@ -184,10 +178,8 @@ int RunSweep(const SweepArgs& args) {
   if (!csv && args.format != "json") {
     throw UsageError("--format: '" + args.format + "' is not json or csv");
   }
-  const unsigned jobs = args.jobs.empty()
-                            ? std::max(1u, std::thread::hardware_concurrency())
-                            : static_cast<unsigned>(WholeOption("--jobs", args.jobs, 1, kMostJobs));
-  const long steps = args.steps.empty() ? 200 : WholeOption("--steps", args.steps, 1, kMostSteps);
+  const unsigned jobs = JobsOption(args.jobs);
+  const long steps = SweepStepsOption(args.steps);
   const AnimalRecord a = OscillatorOption("--a", args.pair.a, args.pair.animals);
   const AnimalRecord b = OscillatorOption("--b", args.pair.b, args.pair.animals, true);
   const SweepRange range =
@@ -212,12 +204,7 @@ int RunSweep(const SweepArgs& args) {
     out.pop_back();  // the closing brace; the data follow
     out += ",\"data\":[";
   }
-  const AnimalPair animals{a, b};
-  const size_t total = size_t{plan.columns} + 1;
-  std::vector<SweepColumn> columns(std::min(total, kColumnsPerChunk));
-  for (size_t first = 0; first < total; first += kColumnsPerChunk) {
-    columns.resize(std::min(kColumnsPerChunk, total - first));
-    ComputeSweepColumns(animals, plan, kind, static_cast<uint32_t>(first), columns, jobs);
+  ForEachSweepRun(AnimalPair{a, b}, plan, kind, jobs, [&](std::span<const SweepColumn> columns) {
     for (const SweepColumn& col : columns) {
       if (csv) {
         AppendColumnCsv(out, col, a.cycleLength);
@@ -228,7 +215,7 @@ int RunSweep(const SweepArgs& args) {
     }
     sink.Write(out);
     out.clear();
-  }
+  });
   if (!csv) out += "]}\n";
   sink.Write(out);
   sink.Finish();

@@ -119,7 +119,7 @@ void RegisterSimulateCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--b", options->b, "Oscillator B: record number or periodic:MS")->required();
   cmd->add_option("--steps", options->steps, "Number of simulation steps")
       ->required()
-      ->check(CLI::Range(0L, 1'000'000'000L));
+      ->check(CLI::Range(0L, kMostSimulationSteps));
   cmd->add_option("--coupling-on-at", options->couplingOnAt,
                   "Switch the coupling on before this step (repeatable)");
   cmd->add_option("--coupling-off-at", options->couplingOffAt,

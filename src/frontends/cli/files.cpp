@@ -70,12 +70,14 @@ void WriteAll(int fd, std::string_view bytes, int& error) {
   error = 0;
 }
 
+void ThrowInputTooLarge(const std::string& path, size_t limit) {
+  throw IoError(path, EFBIG, "larger than " + std::to_string(limit) + " bytes");
+}
+
 std::string ReadInputFile(const std::string& path, size_t limit) {
   bool more = false;
   std::string bytes = InputFile(path).ReadUpTo(limit, more);
-  if (more) {
-    throw IoError(path, EFBIG, "larger than " + std::to_string(limit) + " bytes");
-  }
+  if (more) ThrowInputTooLarge(path, limit);
   return bytes;
 }
 

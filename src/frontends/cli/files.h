@@ -22,6 +22,8 @@ constexpr size_t kHelpFileLimit = 1000 * 4137;
 // The whole file, read in pieces; a file (or device) that holds more than `limit` bytes is
 // refused with IoError(path, EFBIG) before more than limit + 1 bytes are read.
 std::string ReadInputFile(const std::string& path, size_t limit);
+// That refusal, for a reader that read the file itself.
+[[noreturn]] void ThrowInputTooLarge(const std::string& path, size_t limit);
 
 // One output of a command. "" and "-" are standard output. A regular file (also one reached
 // through symbolic links) is written to a new temporary file beside it, created exclusively,
