@@ -3,11 +3,12 @@
 #   cmake -DSOURCE_DIR=<repository>/src [-DSTAMP=<file>] -P tools/check-layers.cmake
 # A folder may include headers of its own and of the folders before it in LAYERS; some
 # folders are held to fewer (ONLY_<folder>). System headers that only one folder may use are
-# listed in HEADER_OWNERS. Any other include of a project folder fails the check.
+# listed in HEADER_OWNERS. A folder listed in KIT_HEADERS offers other folders only the
+# headers named there. Any other include of a project folder fails the check.
 cmake_minimum_required(VERSION 3.25)
 
 set(LAYERS platform png model fitting computations textui help dialogs screens program
-           frontends/sdl frontends/web frontends/cli)
+           frontends/sdl frontends/web frontends/cli frontends/python)
 # The computations take plain values: the model, nothing of screens or the platform.
 set(ONLY_model platform)
 set(ONLY_fitting model)
@@ -16,6 +17,10 @@ set(ONLY_png platform)
 # The window knows only the platform; the page only what it runs.
 set(ONLY_frontends/sdl platform png)
 set(ONLY_frontends/web platform model textui help dialogs screens program)
+# The Python module: the computations and screens, and of the command line only its kit.
+set(ONLY_frontends/python platform png model fitting computations screens frontends/cli)
+# <folder>=<its headers that other folders may include>
+set(KIT_HEADERS "frontends/cli=args.h files.h render_request.h")
 set(ONLY_textui platform)
 set(ONLY_help platform textui)
 # <header prefix>=<the one folder that may include it>
@@ -56,6 +61,18 @@ foreach(folder IN LISTS LAYERS)
           string(REPLACE ";" ", " allowed "${ONLY_${folder}}")
           list(APPEND problems "${shown}: ${line} (${folder} may use only ${allowed})")
         endif()
+        foreach(kit IN LISTS KIT_HEADERS)
+          string(REPLACE "=" ";" pair "${kit}")
+          list(GET pair 0 kitFolder)
+          list(GET pair 1 kitHeaders)
+          separate_arguments(kitHeaders)
+          if(used STREQUAL kitFolder AND line MATCHES "\"${kitFolder}/([^\"]+)\"")
+            if(NOT CMAKE_MATCH_1 IN_LIST kitHeaders)
+              string(REPLACE ";" ", " shownKit "${kitHeaders}")
+              list(APPEND problems "${shown}: ${line} (${kitFolder} offers only ${shownKit})")
+            endif()
+          endif()
+        endforeach()
         if(NOT used IN_LIST edges_${folder})
           list(APPEND edges_${folder} ${used})
         endif()
