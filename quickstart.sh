@@ -20,7 +20,8 @@ esac
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
           nlohmann-json3-dev libcli11-dev libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          console-setup-linux hershey-fonts-data help2man)
+          console-setup-linux hershey-fonts-data help2man
+          pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib python3-pil)
 # The package's run-time dependencies are computed by dpkg-shlibdeps, which needs file.
 case "$mode" in
   package) packages+=(dpkg-dev file) ;;

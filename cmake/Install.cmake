@@ -90,8 +90,23 @@ install(FILES ${DIST_DIR}/chorvox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${DIST_DIR}/user-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The Python package chorvox, in Debian's layout under the prefix: PREFIX/lib/python3/
+# dist-packages/chorvox/ (Debian's python3 reads /usr/lib/python3/dist-packages; other
+# prefixes need PYTHONPATH). Its own component, which the quick package below leaves out: the
+# module needs NumPy, the program does not.
+if(CHORVOX_PYTHON)
+  set(CHORVOX_PYTHON_INSTALL_DIR lib/python3/dist-packages
+      CACHE STRING "Where the Python package goes, relative to the prefix")
+  install(TARGETS chorvox_python LIBRARY DESTINATION ${CHORVOX_PYTHON_INSTALL_DIR}/chorvox
+          COMPONENT python)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/python/chorvox/
+          DESTINATION ${CHORVOX_PYTHON_INSTALL_DIR}/chorvox COMPONENT python
+          FILES_MATCHING PATTERN "*.py" PATTERN "*.pyi" PATTERN "py.typed")
+endif()
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};chorvox;Unspecified;/")
 set(CPACK_PACKAGE_NAME chorvox)
 set(CPACK_PACKAGE_VENDOR "CHORVOX")
 set(CPACK_PACKAGE_CONTACT "${CHORVOX_MAINTAINER}")
