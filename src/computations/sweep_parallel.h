@@ -16,18 +16,18 @@ namespace chorvox {
 void ComputeSweepColumns(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
                          uint32_t first, std::span<SweepColumn> columns, unsigned jobs);
 
-// Columns 0..plan.columns computed in runs of at most kColumnsPerRun, each handed to `take`
-// in order as soon as it is done, so that a very long sweep needs bounded memory.
+// Columns 0..plan.columns computed in runs of at most kColumnsPerRun in `scratch`, each run
+// handed to `take` in order as soon as it is done, so that a very long sweep needs bounded
+// memory. A scratch kept between sweeps spares each sweep the allocation.
 constexpr size_t kColumnsPerRun = 4096;
 template <typename Take>
 void ForEachSweepRun(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
-                     unsigned jobs, Take&& take) {
+                     unsigned jobs, std::vector<SweepColumn>& scratch, Take&& take) {
   const size_t total = size_t{plan.columns} + 1;
-  std::vector<SweepColumn> columns(std::min(total, kColumnsPerRun));
   for (size_t first = 0; first < total; first += kColumnsPerRun) {
-    columns.resize(std::min(kColumnsPerRun, total - first));
-    ComputeSweepColumns(animals, plan, kind, static_cast<uint32_t>(first), columns, jobs);
-    take(std::span<const SweepColumn>(columns));
+    scratch.resize(std::min(kColumnsPerRun, total - first));
+    ComputeSweepColumns(animals, plan, kind, static_cast<uint32_t>(first), scratch, jobs);
+    take(std::span<const SweepColumn>(scratch));
   }
 }
 

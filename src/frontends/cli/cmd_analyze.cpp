@@ -204,18 +204,20 @@ int RunSweep(const SweepArgs& args) {
     out.pop_back();  // the closing brace; the data follow
     out += ",\"data\":[";
   }
-  ForEachSweepRun(AnimalPair{a, b}, plan, kind, jobs, [&](std::span<const SweepColumn> columns) {
-    for (const SweepColumn& col : columns) {
-      if (csv) {
-        AppendColumnCsv(out, col, a.cycleLength);
-      } else {
-        if (col.j > 0) out += ',';
-        AppendColumnJson(out, col);
-      }
-    }
-    sink.Write(out);
-    out.clear();
-  });
+  std::vector<SweepColumn> scratch;
+  ForEachSweepRun(AnimalPair{a, b}, plan, kind, jobs, scratch,
+                  [&](std::span<const SweepColumn> columns) {
+                    for (const SweepColumn& col : columns) {
+                      if (csv) {
+                        AppendColumnCsv(out, col, a.cycleLength);
+                      } else {
+                        if (col.j > 0) out += ',';
+                        AppendColumnJson(out, col);
+                      }
+                    }
+                    sink.Write(out);
+                    out.clear();
+                  });
   if (!csv) out += "]}\n";
   sink.Write(out);
   sink.Finish();

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "frontends/cli/args.h"
-#include "frontends/python/bindings.h"
-#include "frontends/python/python_support.h"
 #include "computations/oscillator_analysis.h"
 #include "computations/sim_engine.h"
 #include "computations/sweep.h"
 #include "computations/sweep_parallel.h"
+#include "frontends/cli/args.h"
+#include "frontends/python/bindings.h"
+#include "frontends/python/python_support.h"
 #include "model/range_defaults.h"
 #include "platform/cp437.h"
 
@@ -45,8 +45,7 @@ py::dict OscillatorDict(const Oscillator& osc, const OscillatorAnalysis& an) {
   d["entropy"] = ArrayOf<double>(an.entropy.data() + 1, an.EntropyEnd() - 1);
   d["iterations_to_equilibrium"] = an.iterationsToEquilibrium;
   d["poincare_map"] = ArrayOf<int16_t>(an.poincareMap.data(), steps);
-  d["cobweb_steps"] =
-      ArrayOf<int16_t>(an.cobwebSteps.data(), static_cast<size_t>(an.cobwebCount));
+  d["cobweb_steps"] = ArrayOf<int16_t>(an.cobwebSteps.data(), static_cast<size_t>(an.cobwebCount));
   d["cycle_deviation"] = ArrayOf<int16_t>(an.cycleDeviation.data(), steps);
   return d;
 }
@@ -83,6 +82,15 @@ struct SweepPoints {
   std::vector<double> ratio, phase, relativeCycle;
   std::vector<int32_t> itColumn, itOscillator, itCycleSteps, itIterations;
 
+  // Room for a sweep of `columns` columns with a few points per column and oscillator.
+  void Reserve(size_t columns) {
+    for (auto* v : {&column, &cycleLengthB, &oscillator, &step, &deviation})
+      v->reserve(8 * columns);
+    for (auto* v : {&ratio, &phase, &relativeCycle}) v->reserve(8 * columns);
+    for (auto* v : {&itColumn, &itOscillator, &itCycleSteps, &itIterations})
+      v->reserve(2 * columns);
+  }
+
   void Take(std::span<const SweepColumn> columns, uint16_t cycleLengthA) {
     for (const SweepColumn& col : columns) {
       const double ratioOfColumn = ColumnRatio(col.cycleLengthB, cycleLengthA);
@@ -107,11 +115,6 @@ struct SweepPoints {
   }
 };
 
-template <typename T>
-py::array_t<T> ArrayOfVector(const std::vector<T>& values) {
-  return ArrayOf<T>(values.data(), values.size());
-}
-
 py::tuple Sweep(const AnimalRecord& a, const AnimalRecord& b, const std::string& kindName,
                 const std::optional<double>& minFactor, const std::optional<double>& maxFactor,
                 const std::optional<long long>& stepsGiven, long long jobsGiven) {
@@ -121,26 +124,30 @@ py::tuple Sweep(const AnimalRecord& a, const AnimalRecord& b, const std::string&
   const cli::SweepRange range =
       cli::ResolveSweepRange(a, b, minFactor ? RealText(*minFactor) : "",
                              maxFactor ? RealText(*maxFactor) : "", static_cast<uint32_t>(steps));
+  // Each thread keeps its columns' storage for its next sweep.
+  thread_local std::vector<SweepColumn> scratch;
   SweepPoints points;
   {
     py::gil_scoped_release release;
-    ForEachSweepRun(AnimalPair{a, b}, range.plan, kind, jobs,
-                    [&](std::span<const SweepColumn> columns) { points.Take(columns, a.cycleLength); });
+    points.Reserve(size_t{range.plan.columns} + 1);
+    ForEachSweepRun(
+        AnimalPair{a, b}, range.plan, kind, jobs, scratch,
+        [&](std::span<const SweepColumn> columns) { points.Take(columns, a.cycleLength); });
   }
   py::dict p;
-  p["column"] = ArrayOfVector(points.column);
-  p["cycle_length_b"] = ArrayOfVector(points.cycleLengthB);
-  p["ratio"] = ArrayOfVector(points.ratio);
-  p["oscillator"] = ArrayOfVector(points.oscillator);
-  p["step"] = ArrayOfVector(points.step);
-  p["phase"] = ArrayOfVector(points.phase);
-  p["deviation"] = ArrayOfVector(points.deviation);
-  p["relative_cycle"] = ArrayOfVector(points.relativeCycle);
+  p["column"] = ArrayTaking(std::move(points.column));
+  p["cycle_length_b"] = ArrayTaking(std::move(points.cycleLengthB));
+  p["ratio"] = ArrayTaking(std::move(points.ratio));
+  p["oscillator"] = ArrayTaking(std::move(points.oscillator));
+  p["step"] = ArrayTaking(std::move(points.step));
+  p["phase"] = ArrayTaking(std::move(points.phase));
+  p["deviation"] = ArrayTaking(std::move(points.deviation));
+  p["relative_cycle"] = ArrayTaking(std::move(points.relativeCycle));
   py::dict it;
-  it["column"] = ArrayOfVector(points.itColumn);
-  it["oscillator"] = ArrayOfVector(points.itOscillator);
-  it["cycle_steps"] = ArrayOfVector(points.itCycleSteps);
-  it["iterations"] = ArrayOfVector(points.itIterations);
+  it["column"] = ArrayTaking(std::move(points.itColumn));
+  it["oscillator"] = ArrayTaking(std::move(points.itOscillator));
+  it["cycle_steps"] = ArrayTaking(std::move(points.itCycleSteps));
+  it["iterations"] = ArrayTaking(std::move(points.itIterations));
   return py::make_tuple(p, it);
 }
 
@@ -169,12 +176,12 @@ py::dict Simulate(const AnimalRecord& a, const AnimalRecord& b, long long steps,
   }
   py::dict d;
   d["step_ms"] = SimStepMs(pair);
-  d["calls_a"] = ArrayOfVector(calls[0]);
-  d["calls_b"] = ArrayOfVector(calls[1]);
-  d["stimuli_a"] = ArrayOfVector(stimuli[0]);
-  d["stimulus_phases_a"] = ArrayOfVector(phases[0]);
-  d["stimuli_b"] = ArrayOfVector(stimuli[1]);
-  d["stimulus_phases_b"] = ArrayOfVector(phases[1]);
+  d["calls_a"] = ArrayTaking(std::move(calls[0]));
+  d["calls_b"] = ArrayTaking(std::move(calls[1]));
+  d["stimuli_a"] = ArrayTaking(std::move(stimuli[0]));
+  d["stimulus_phases_a"] = ArrayTaking(std::move(phases[0]));
+  d["stimuli_b"] = ArrayTaking(std::move(stimuli[1]));
+  d["stimulus_phases_b"] = ArrayTaking(std::move(phases[1]));
   return d;
 }
 

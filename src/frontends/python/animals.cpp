@@ -93,14 +93,14 @@ bool LooksLikeAnimalFile(const std::string& bytes) {
   return bytes.empty() || static_cast<unsigned char>(bytes[0]) <= 3;
 }
 
-std::vector<AnimalRecord> ReadEitherForm(const std::string& path,
-                                         std::vector<std::string>& notes) {
+std::vector<AnimalRecord> ReadEitherForm(const std::string& path, std::vector<std::string>& notes) {
   InputFile file(path);
   bool more = false;
   const std::string bytes = file.ReadUpTo(cli::kAnimalCsvLimit, more);
   if (LooksLikeAnimalFile(bytes)) {
     AnimalFileShape shape;
-    std::vector<AnimalRecord> animals = DecodeOfferedAnimals(bytes, more, file.RegularSize(), shape);
+    std::vector<AnimalRecord> animals =
+        DecodeOfferedAnimals(bytes, more, file.RegularSize(), shape);
     notes = AnimalFileNotes(path, shape);
     return animals;
   }
@@ -155,8 +155,8 @@ void WriteAnimals(const py::object& pathArgument, const std::vector<AnimalRecord
   for (size_t k = 0; k < animals.size(); ++k) {
     const std::vector<std::string> problems = AnimalRowProblems(animals[k]);
     if (!problems.empty()) {
-      throw cli::UsageError("animals[" + std::to_string(k) + "]: " +
-                            WithMoreProblems(problems.front(), problems.size() - 1));
+      throw cli::UsageError("animals[" + std::to_string(k) +
+                            "]: " + WithMoreProblems(problems.front(), problems.size() - 1));
     }
   }
   py::gil_scoped_release release;
@@ -171,14 +171,15 @@ AnimalRecord Periodic(const std::optional<long long>& cycleMs) {
 }  // namespace
 
 void AddAnimals(py::module_& m) {
-  py::class_<AnimalRecord>(m, "Animal", R"(One animal of the model: its number and call intensity (texts of at most
+  py::class_<AnimalRecord>(
+      m, "Animal", R"(One animal of the model: its number and call intensity (texts of at most
 three characters of code page 437; "C" in both marks a constant periodic
 stimulus), its free-running cycle length in ms, the phase of the discontinuity
 of its phase response curve (a fraction of the cycle), and the coefficients of
 that curve before the discontinuity (a0..a3, a delay) and after it (b0..b3, an
 advance). Records are values: the analyses take copies.)")
-      .def(py::init(&MakeAnimal), py::arg("number"), py::arg("intensity"),
-           py::arg("cycle_length"), py::arg("discontinuity"), py::arg("a"), py::arg("b"))
+      .def(py::init(&MakeAnimal), py::arg("number"), py::arg("intensity"), py::arg("cycle_length"),
+           py::arg("discontinuity"), py::arg("a"), py::arg("b"))
       .def_property(
           "number", [](const AnimalRecord& r) { return Utf8FromCp437(r.number); },
           [](AnimalRecord& r, const std::string& v) { r.number = RecordText("number", v); },

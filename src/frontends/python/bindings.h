@@ -5,9 +5,9 @@
 
 namespace chorvox::python {
 
-void AddAnimals(pybind11::module_& m);   // Animal, read_animals, write_animals, periodic
-void AddAnalyses(pybind11::module_& m);  // response_tables, analyze, range_defaults, sweep, simulate
-void AddRender(pybind11::module_& m);    // render
-
+void AddAnimals(pybind11::module_& m);  // Animal, read_animals, write_animals, periodic
+void AddAnalyses(
+    pybind11::module_& m);             // response_tables, analyze, range_defaults, sweep, simulate
+void AddRender(pybind11::module_& m);  // render
 
 }  // namespace chorvox::python

@@ -32,8 +32,8 @@ void RaiseOsError(int errorNumber, const std::string& message) {
 }  // namespace
 
 py::str FsText(std::string_view bytes) {
-  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(bytes.data(),
-                                                    static_cast<Py_ssize_t>(bytes.size()));
+  PyObject* text =
+      PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace chorvox::python {
 
@@ -36,6 +38,14 @@ py::array_t<T> ArrayOf(const Source* values, size_t count) {
   py::array_t<T> array(static_cast<py::ssize_t>(count));
   std::copy(values, values + count, array.mutable_data());
   return array;
+}
+
+// A one-dimensional array over the vector's own storage, which it keeps alive.
+template <typename T>
+py::array_t<T> ArrayTaking(std::vector<T>&& values) {
+  auto* owned = new std::vector<T>(std::move(values));
+  const py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
 }
 
 }  // namespace chorvox::python

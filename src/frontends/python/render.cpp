@@ -19,8 +19,8 @@ std::vector<std::string> StepTexts(const std::vector<long long>& steps) {
   return texts;
 }
 
-py::array_t<uint8_t> Render(const std::string& screen, const AnimalRecord& a,
-                            const AnimalRecord& b, const std::optional<double>& minFactor,
+py::array_t<uint8_t> Render(const std::string& screen, const AnimalRecord& a, const AnimalRecord& b,
+                            const std::optional<double>& minFactor,
                             const std::optional<double>& maxFactor,
                             const std::optional<long long>& steps,
                             const std::optional<long long>& cursor, bool select,
@@ -46,8 +46,8 @@ py::array_t<uint8_t> Render(const std::string& screen, const AnimalRecord& a,
   RgbImage image;
   {
     py::gil_scoped_release release;
-    cli::RenderHeadless([&](Platform& p) { cli::DrawRenderScreen(p, options, a, b); },
-                        pixelScale, image);
+    cli::RenderHeadless([&](Platform& p) { cli::DrawRenderScreen(p, options, a, b); }, pixelScale,
+                        image);
   }
   py::array_t<uint8_t> pixels({image.height, image.width, 3});
   std::copy(image.rgb.begin(), image.rgb.end(), pixels.mutable_data());
@@ -59,9 +59,9 @@ py::array_t<uint8_t> Render(const std::string& screen, const AnimalRecord& a,
 void AddRender(py::module_& m) {
   m.def("render", &Render, py::arg("screen"), py::arg("a"), py::arg("b"), py::kw_only(),
         py::arg("min_factor") = py::none(), py::arg("max_factor") = py::none(),
-        py::arg("steps") = py::none(), py::arg("cursor") = py::none(),
-        py::arg("select") = false, py::arg("view") = py::none(),
-        py::arg("sim_steps") = py::none(), py::arg("coupling_on_at") = std::vector<long long>{},
+        py::arg("steps") = py::none(), py::arg("cursor") = py::none(), py::arg("select") = false,
+        py::arg("view") = py::none(), py::arg("sim_steps") = py::none(),
+        py::arg("coupling_on_at") = std::vector<long long>{},
         py::arg("coupling_off_at") = std::vector<long long>{}, py::arg("scale") = 1,
         R"(One screen drawn as `chorvox render` draws it, exactly as the window shows
 it: a uint8 array of (480 x scale, 640 x scale, 3) RGB pixels, for
