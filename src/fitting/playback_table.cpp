@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <span>
 
 #include "model/csv.h"
 
@@ -63,6 +65,14 @@ const Form& HeaderForm(const CsvRow& header, const std::string& file) {
                            ": the header must be " + kHeaders);
 }
 
+// "" when the value is finite and not negative, else the problem; `shown` is the value as
+// given.
+std::string NumberProblem(double value, const std::string& shown) {
+  if (!std::isfinite(value)) return "not a finite number: \"" + shown + "\"";
+  if (value < 0) return "negative: \"" + shown + "\"";
+  return {};
+}
+
 // "" when the cell holds a finite number that is not negative, else the problem.
 std::string ParseValue(const CsvCell& cell, double& value) {
   const std::string& text = cell.text;
@@ -74,11 +84,19 @@ std::string ParseValue(const CsvCell& cell, double& value) {
     if (text.find(',') != std::string::npos) problem += " (the decimal mark is a point)";
     return problem;
   }
-  if (ec == std::errc::result_out_of_range || !std::isfinite(value)) {
-    return "not a finite number: \"" + text + "\"";
-  }
-  if (value < 0) return "negative: \"" + text + "\"";
-  return {};
+  if (ec == std::errc::result_out_of_range) return "not a finite number: \"" + text + "\"";
+  return NumberProblem(value, text);
+}
+
+std::string PhaseProblem(double phase, const std::string& shown) {
+  return phase > 1.0 ? shown + " lies outside 0..1" : std::string();
+}
+
+// A call before the stimulus cannot answer it.
+std::string OrderProblem(double stimulus, double response, const std::string& stimulusShown,
+                         const std::string& responseShown) {
+  if (response >= stimulus) return {};
+  return "the next call (" + responseShown + ") comes before the stimulus (" + stimulusShown + ")";
 }
 
 }  // namespace
@@ -113,8 +131,10 @@ PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file)
       if (const std::string problem = ParseValue(row.cells[0], stimulus); !problem.empty()) {
         problems.Add(At(file, row.line, 1, form) + ": " + problem);
         good = false;
-      } else if (!milliseconds && stimulus > 1.0) {
-        problems.Add(At(file, row.line, 1, form) + ": " + row.cells[0].text + " lies outside 0..1");
+      } else if (const std::string outside =
+                     milliseconds ? std::string() : PhaseProblem(stimulus, row.cells[0].text);
+                 !outside.empty()) {
+        problems.Add(At(file, row.line, 1, form) + ": " + outside);
         good = false;
       }
       out.stimulus = stimulus;
@@ -128,15 +148,48 @@ PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file)
       problems.Add(At(file, row.line, 2, form) + ": an unperturbed cycle of 0 ms");
       continue;
     }
-    if (out.stimulus && out.response < *out.stimulus) {
-      problems.Add(At(file, row.line, 2, form) + ": the next call (" + row.cells[1].text +
-                   ") comes before the stimulus (" + row.cells[0].text + ")");
-      continue;
+    if (out.stimulus) {
+      const std::string order =
+          OrderProblem(*out.stimulus, out.response, row.cells[0].text, row.cells[1].text);
+      if (!order.empty()) {
+        problems.Add(At(file, row.line, 2, form) + ": " + order);
+        continue;
+      }
     }
     table.rows.push_back(out);
   }
   problems.ThrowIfAny();
   return table;
+}
+
+std::vector<PlaybackPoint> CheckedPlaybackPoints(std::span<const double> phase,
+                                                 std::span<const double> cycle,
+                                                 const std::function<std::string(double)>& shown) {
+  if (phase.size() != cycle.size()) {
+    throw PlaybackTableError(std::to_string(phase.size()) + " phases but " +
+                             std::to_string(cycle.size()) + " cycles");
+  }
+  if (phase.empty()) throw PlaybackTableError("no playbacks");
+  std::vector<PlaybackPoint> points;
+  Problems problems;
+  for (size_t k = 0; k < phase.size(); ++k) {
+    const std::string row = "row " + std::to_string(k);
+    const std::string phaseShown = shown(phase[k]), cycleShown = shown(cycle[k]);
+    std::string problem = NumberProblem(phase[k], phaseShown);
+    if (problem.empty()) problem = PhaseProblem(phase[k], phaseShown);
+    if (!problem.empty()) problems.Add(row + " (phase): " + problem);
+    std::string cycleProblem = NumberProblem(cycle[k], cycleShown);
+    if (!cycleProblem.empty()) problems.Add(row + " (cycle): " + cycleProblem);
+    if (!problem.empty() || !cycleProblem.empty()) continue;
+    if (const std::string order = OrderProblem(phase[k], cycle[k], phaseShown, cycleShown);
+        !order.empty()) {
+      problems.Add(row + " (cycle): " + order);
+      continue;
+    }
+    points.push_back({phase[k], cycle[k]});
+  }
+  problems.ThrowIfAny();
+  return points;
 }
 
 int UnperturbedRows(const PlaybackTable& table) {

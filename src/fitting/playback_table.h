@@ -6,7 +6,9 @@
 //                           fractions of the free-running cycle;
 //   stimulusMs,nextCallMs   the stimulus and the next own call, in ms after the own call; a
 //                           row with an empty stimulusMs is an unperturbed cycle.
+#include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +48,13 @@ struct PlaybackTableError : std::invalid_argument {
 // reported, followed by the number of further ones. A text that is no CSV table at all throws
 // CsvError.
 PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file);
+
+// Playbacks given as numbers, the phase and the perturbed cycle of each as in the table's
+// phase,cycle form, checked as its rows are (`shown` writes a value for a message). Problems
+// name the rows counted from 0: "row 3 (phase): 1.5 lies outside 0..1".
+std::vector<PlaybackPoint> CheckedPlaybackPoints(std::span<const double> phase,
+                                                 std::span<const double> cycle,
+                                                 const std::function<std::string(double)>& shown);
 
 // The median of the unperturbed cycles (ms form); none when there are none.
 std::optional<double> MedianFreeCycleMs(const PlaybackTable& table);

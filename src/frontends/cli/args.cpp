@@ -9,11 +9,11 @@
 
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
+#include "platform/cp437.h"
 
 namespace chorvox::cli {
 namespace {
 
-constexpr long long kLongestPeriodicMs = 32767;
 constexpr long long kLastRecordNumber = 1000000;
 constexpr std::string_view kPeriodic = "periodic";
 constexpr long kMostSweepStepsOption = 100000;
@@ -51,6 +51,42 @@ double RealOption(std::string_view option, const std::string& text) {
   return value;
 }
 
+long long CycleOption(const std::string& text) {
+  return WholeOption("--cycle", text, 1, kLongestCycleMs);
+}
+
+std::string AnimalTextOption(std::string_view option, const std::string& utf8, bool required) {
+  const std::string name(option);
+  std::string cp437;
+  if (required) RequireOption(utf8, option);
+  if (!TryCp437(utf8, cp437)) {
+    throw UsageError(name + ": '" + utf8 + "' holds a character outside code page 437");
+  }
+  for (const char c : cp437) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      throw UsageError(name + ": a control character is no part of a name");
+    }
+  }
+  if (cp437.size() > 3) throw UsageError(name + ": '" + utf8 + "' is longer than 3 characters");
+  return cp437;
+}
+
+std::string AnimalNumberOption(const std::string& utf8) {
+  const std::string number = AnimalTextOption("--number", utf8, true);
+  // A bare "C" is how the sweeps tell a periodic stimulus; an animal may not look like one.
+  if (number == "C") throw UsageError("--number: 'C' is kept for constant periodic stimuli");
+  return number;
+}
+
+std::optional<double> DiscontinuityOption(const std::string& text) {
+  if (text == "auto") return std::nullopt;
+  double d = 0;
+  if (!ParseRealNumber(text, d) || d < 0 || d > 1) {
+    throw UsageError("--discontinuity: '" + text + "' is neither auto nor a number in 0..1");
+  }
+  return d;
+}
+
 void RequireOption(const std::string& value, std::string_view option) {
   if (value.empty()) throw UsageError(std::string(option) + " is required");
 }
@@ -70,10 +106,10 @@ AnimalRecord OscillatorOption(std::string_view option, const std::string& value,
   if (text.substr(0, kPeriodic.size() + 1) == "periodic:") {
     const std::string_view ms = text.substr(kPeriodic.size() + 1);
     if (ms.find('-') != std::string_view::npos || !ParseWholeNumber(ms, number) || number < 1 ||
-        number > kLongestPeriodicMs) {
+        number > kLongestCycleMs) {
       throw UsageError(name + ": '" + value +
                        "': the periodic cycle length must be a whole number of 1.." +
-                       std::to_string(kLongestPeriodicMs) + " ms");
+                       std::to_string(kLongestCycleMs) + " ms");
     }
     return PeriodicAnimal(static_cast<uint16_t>(number));
   }

@@ -4,6 +4,7 @@
 // 1-based record number of the animal file or "periodic:MS") and B's sweep range. The Python
 // module checks its arguments with the same functions, so that both refuse alike.
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,19 @@ double RealOption(std::string_view option, const std::string& text);
 
 // UsageError "OPTION is required" when the value is empty.
 void RequireOption(const std::string& value, std::string_view option);
+
+// A cycle length in ms, as the animal file and periodic stimuli take it: 1..32767.
+constexpr long long kLongestCycleMs = 32767;
+// --cycle MS: 1..32767.
+long long CycleOption(const std::string& text);
+
+// An animal's number or intensity as an option gives it (UTF-8): at most 3 characters of code
+// page 437 and no control character; UsageError otherwise, and when `required` and empty.
+std::string AnimalTextOption(std::string_view option, const std::string& utf8, bool required);
+// --number of a new animal: a required text that is not "C", which marks periodic stimuli.
+std::string AnimalNumberOption(const std::string& utf8);
+// --discontinuity: "auto" (none: the fit finds it) or a number in 0..1.
+std::optional<double> DiscontinuityOption(const std::string& text);
 
 // The animal of an oscillator option (`option` names it in messages, "--a"); required. Throws
 // UsageError for a malformed argument or an unknown record number, IoError when the animal

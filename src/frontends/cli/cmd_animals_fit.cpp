@@ -27,8 +27,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr long long kLongestCycleMs = 32767;
-
 struct FitArgs {
   std::string data;
   std::string number, intensity, cycle, discontinuity = "auto";
@@ -43,45 +41,16 @@ struct FitRequest {
   bool json = false;
 };
 
-std::string AnimalText(const char* option, const std::string& utf8, bool required) {
-  std::string cp437;
-  if (required && utf8.empty()) throw UsageError(std::string(option) + " is required");
-  if (!TryCp437(utf8, cp437)) {
-    throw UsageError(std::string(option) + ": '" + utf8 +
-                     "' holds a character outside code page 437");
-  }
-  for (const char c : cp437) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      throw UsageError(std::string(option) + ": a control character is no part of a name");
-    }
-  }
-  if (cp437.size() > 3) {
-    throw UsageError(std::string(option) + ": '" + utf8 + "' is longer than 3 characters");
-  }
-  return cp437;
-}
-
 FitRequest CheckOptions(const FitArgs& args) {
   FitRequest r;
-  r.animal.number = AnimalText("--number", args.number, true);
-  // A bare "C" is how the sweeps tell a periodic stimulus; an animal may not look like one.
-  if (r.animal.number == "C") {
-    throw UsageError("--number: 'C' is kept for constant periodic stimuli");
-  }
-  r.animal.intensity = AnimalText("--intensity", args.intensity, false);
+  r.animal.number = AnimalNumberOption(args.number);
+  r.animal.intensity = AnimalTextOption("--intensity", args.intensity, false);
   if (args.format != "csv" && args.format != "json") {
     throw UsageError("--format: '" + args.format + "' is not csv or json");
   }
   r.json = args.format == "json";
-  if (args.discontinuity != "auto") {
-    double d = 0;
-    if (!ParseRealNumber(args.discontinuity, d) || d < 0 || d > 1) {
-      throw UsageError("--discontinuity: '" + args.discontinuity +
-                       "' is neither auto nor a number in 0..1");
-    }
-    r.discontinuity = d;
-  }
-  if (!args.cycle.empty()) r.cycleMs = WholeOption("--cycle", args.cycle, 1, kLongestCycleMs);
+  r.discontinuity = DiscontinuityOption(args.discontinuity);
+  if (!args.cycle.empty()) r.cycleMs = CycleOption(args.cycle);
   return r;
 }
 

@@ -5,9 +5,13 @@
 
 namespace chorvox::python {
 
-void AddAnimals(pybind11::module_& m);  // Animal, read_animals, write_animals, periodic
-void AddAnalyses(
-    pybind11::module_& m);             // response_tables, analyze, range_defaults, sweep, simulate
-void AddRender(pybind11::module_& m);  // render
+// Animal, read_animals, write_animals, periodic
+void AddAnimals(pybind11::module_& m);
+// response_tables, analyze, range_defaults, sweep, simulate
+void AddAnalyses(pybind11::module_& m);
+// render
+void AddRender(pybind11::module_& m);
+// fit
+void AddFit(pybind11::module_& m);
 
 }  // namespace chorvox::python

@@ -14,4 +14,5 @@ PYBIND11_MODULE(_chorvox, m) {
   chorvox::python::AddAnimals(m);
   chorvox::python::AddAnalyses(m);
   chorvox::python::AddRender(m);
+  chorvox::python::AddFit(m);
 }

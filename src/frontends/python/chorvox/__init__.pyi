@@ -142,3 +142,33 @@ def render(
     coupling_off_at: Sequence[int] = (),
     scale: int = 1,
 ) -> npt.NDArray[np.uint8]: ...
+
+class FitOutliers(TypedDict):
+    row: _Int64
+    phase: _Float
+    cycle: _Float
+    residual: _Float
+
+class FitQuality(TypedDict):
+    discontinuity_source: Literal["fitted", "given"]
+    rows: int
+    rows_before: int
+    rows_after: int
+    rms: float
+    rms_before: float
+    rms_after: float
+    r_squared_before: float | None
+    r_squared_after: float | None
+    outlier_limit: float
+    outliers: FitOutliers
+    residuals: _Float
+
+def fit(
+    phase: npt.ArrayLike,
+    cycle: npt.ArrayLike,
+    *,
+    number: str,
+    intensity: str = "",
+    cycle_ms: int,
+    discontinuity: float | None = None,
+) -> tuple[Animal, FitQuality]: ...
