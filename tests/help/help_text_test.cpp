@@ -15,12 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/oscillator_menu.h"
 #include "help/help_file.h"
 #include "help/help_source.h"
 #include "platform/cp437.h"
-#include "platform/headless_device.h"
-#include "program/menu_tables.h"
+#include "support/shipped_help.h"
 #include "textui/menu.h"
 
 namespace chorvox {
@@ -35,15 +33,6 @@ constexpr int kScreenLabels = 17;
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::map<int, HelpTopic> ShippedTopics() {
-  std::map<int, HelpTopic> topics;
-  HelpSourceError error;
-  EXPECT_TRUE(
-      CompileHelpSource(ReadText(fs::path(CHORVOX_SOURCE_DIR) / "data/help.txt"), topics, error))
-      << error.line << ": " << error.message;
-  return topics;
 }
 
 std::set<int32_t> Targets(const HelpTopic& topic) {
@@ -68,34 +57,14 @@ std::string VisibleText(const HelpTopic& topic) {
   return Utf8FromCp437(visible);
 }
 
-// The topic and window of every entry of the four menus, as their builders set them.
-std::vector<HelpRef> EveryMenuEntry() {
-  HeadlessDevice device;
-  Platform p(device);
-  std::vector<HelpRef> out;
-  MenuDef menu;
-  const auto take = [&] {
-    for (int i = 1; i <= menu.count; ++i) out.push_back(menu.help[i]);
-  };
-  BuildMainMenu(p, menu);
-  take();
-  BuildChorusingMenu(p, menu);
-  take();
-  BuildBifurcationMenu(p, menu);
-  take();
-  BuildOscillatorMenu(p, menu, true, true, 1);
-  take();
-  return out;
-}
-
 TEST(HelpText, NoTopicIsAnIsland) {
-  const std::map<int, HelpTopic> topics = ShippedTopics();
+  const std::map<int, HelpTopic> topics = testing::ShippedHelpTopics();
   ASSERT_TRUE(topics.count(kContents));
   const std::set<int32_t> listed = Targets(topics.at(kContents));
   for (const auto& [n, topic] : topics) {
     EXPECT_TRUE(n == kContents || listed.count(n)) << "Contents does not list topic " << n;
   }
-  for (const HelpRef& entry : EveryMenuEntry()) {
+  for (const HelpRef& entry : testing::MenuHelpRefs()) {
     ASSERT_TRUE(topics.count(entry.topic)) << entry.topic;
     EXPECT_TRUE(Targets(topics.at(entry.topic)).count(kContents))
         << "topic " << entry.topic << " (opened by a menu) does not link Contents";
@@ -116,10 +85,10 @@ TEST(HelpText, NoTopicIsAnIsland) {
 // Every topic can be reached from every help window, so every title must fit the narrowest.
 TEST(HelpText, EveryTitleFitsTheNarrowestHelpWindow) {
   int narrowest = 80;
-  for (const HelpRef& entry : EveryMenuEntry()) {
+  for (const HelpRef& entry : testing::MenuHelpRefs()) {
     narrowest = std::min(narrowest, entry.window.x2 - entry.window.x1 - 8);
   }
-  for (const auto& [n, topic] : ShippedTopics()) {
+  for (const auto& [n, topic] : testing::ShippedHelpTopics()) {
     EXPECT_LE(static_cast<int>(topic.lines[0].size()), narrowest)
         << "topic " << n << ": \"" << Utf8FromCp437(topic.lines[0]) << "\"";
   }
@@ -128,7 +97,7 @@ TEST(HelpText, EveryTitleFitsTheNarrowestHelpWindow) {
 // The German screen labels and the words of the regimes, each explained where a reader
 // looks for them.
 TEST(HelpText, TheGlossaryAndTheScreenLabelsHoldTheirWords) {
-  const std::map<int, HelpTopic> topics = ShippedTopics();
+  const std::map<int, HelpTopic> topics = testing::ShippedHelpTopics();
   const std::string glossary = VisibleText(topics.at(kGlossary));
   for (const char* word :
        {"Synchrony", "Alternation", "calling in turn", "Locking at a phase relation", "n:m locking",
@@ -225,7 +194,7 @@ TEST(HelpText, TheRulesFindTheOldPhrasings) {
 
 TEST(HelpText, TheRegimesKeepOneMeaningEverywhere) {
   std::map<std::string, std::string> texts;
-  for (const auto& [n, topic] : ShippedTopics()) {
+  for (const auto& [n, topic] : testing::ShippedHelpTopics()) {
     texts["help topic " + std::to_string(n)] = VisibleText(topic);
   }
   const fs::path source = CHORVOX_SOURCE_DIR;
