@@ -149,8 +149,7 @@ TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
       EXPECT_TRUE(fs::is_directory(doc / link)) << link;
       continue;
     }
-    EXPECT_EQ(ReadFile(doc / link), ReadFile(fs::path(CHORVOX_SOURCE_DIR) / "docs" / link))
-        << link;
+    EXPECT_EQ(ReadFile(doc / link), ReadFile(fs::path(CHORVOX_SOURCE_DIR) / "docs" / link)) << link;
     EXPECT_FALSE(ReadFile(doc / link).empty()) << link;
     ++lessons;
   }
