@@ -13,7 +13,6 @@
 // - every picture of the guide is what the guide's own command for it draws now.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -219,9 +218,9 @@ std::vector<std::vector<int>> Groups(const std::vector<int>& steps, int cycleSte
 
 std::vector<int> EquilibriumSteps(const Json& osc) {
   std::vector<int> steps;
-  const int k = osc["iterationsToEquilibrium"];
-  for (int s = 0; s < osc["cycleSteps"].get<int>(); ++s) {
-    if (osc["lastReached"][s].get<int>() >= k) steps.push_back(s);
+  const int k = osc.at("iterationsToEquilibrium");
+  for (int s = 0; s < osc.at("cycleSteps").get<int>(); ++s) {
+    if (osc.at("lastReached")[s].get<int>() >= k) steps.push_back(s);
   }
   return steps;
 }
@@ -233,24 +232,24 @@ size_t Ordinal(const std::string& name, const std::string& stem) {
 
 // A query on one oscillator of `chorvox analyze`.
 double AnalyzeQuery(const Json& osc, const std::string& name) {
-  const int steps = osc["cycleSteps"];
-  const int k = osc["iterationsToEquilibrium"];
+  const int steps = osc.at("cycleSteps");
+  const int k = osc.at("iterationsToEquilibrium");
   const auto groups = Groups(EquilibriumSteps(osc), steps);
   if (name == "K") return k;
-  if (name == "H") return osc["entropy"][k - 1];
+  if (name == "H") return osc.at("entropy")[k - 1];
   if (name == "groups") return static_cast<double>(groups.size());
-  if (name == "cobweb") return static_cast<double>(osc["cobwebSteps"].size());
+  if (name == "cobweb") return static_cast<double>(osc.at("cobwebSteps").size());
   if (name == "cycle") {  // the cycle the map runs round from the first equilibrium step
     int s = groups.at(0).at(0);
-    for (int i = 0; i < steps; ++i) s = osc["poincareMap"][s];
+    for (int i = 0; i < steps; ++i) s = osc.at("poincareMap")[s];
     int length = 1;
-    for (int t = osc["poincareMap"][s]; t != s; t = osc["poincareMap"][t]) ++length;
+    for (int t = osc.at("poincareMap")[s]; t != s; t = osc.at("poincareMap")[t]) ++length;
     return length;
   }
   if (StartsWith(name, "phase")) return groups.at(Ordinal(name, "phase") - 1).front() * 1.0 / steps;
   if (StartsWith(name, "T")) {  // perturbed cycle T/τ at the group's lowest step
     const int s = groups.at(Ordinal(name, "T") - 1).front();
-    return (s + osc["response"][s].get<int>()) * 1.0 / steps;
+    return (s + osc.at("response")[s].get<int>()) * 1.0 / steps;
   }
   throw std::invalid_argument("unknown query " + name);
 }
@@ -324,17 +323,17 @@ class Answerer {
       const Json* at = &doc;
       std::stringstream parts(query.substr(1));
       for (std::string part; std::getline(parts, part, '.');) {
-        at = std::isdigit(static_cast<unsigned char>(part[0])) ? &(*at)[std::stoul(part)]
-                                                               : &(*at)[part];
+        at = std::isdigit(static_cast<unsigned char>(part[0])) ? &at->at(std::stoul(part))
+                                                               : &at->at(part);
       }
       return at->get<double>();
     }
     const int oscillator = query[0] == 'A' ? 1 : 2;
     const std::string name = query.substr(2);
-    if (subcommand == "analyze") return AnalyzeQuery(doc["oscillators"][oscillator - 1], name);
+    if (subcommand == "analyze") return AnalyzeQuery(doc.at("oscillators")[oscillator - 1], name);
     if (subcommand == "simulate" && name == "period") {
       std::vector<int> calls;
-      for (const Json& c : doc["calls"]) {
+      for (const Json& c : doc.at("calls")) {
         if (c[1] == oscillator) calls.push_back(c[0]);
       }
       return calls.at(calls.size() - 1) - calls.at(calls.size() - 2);
@@ -357,16 +356,16 @@ class Answerer {
     std::string animals = Argument(args, "--animals");
     const Json& a = Output("chorvox analyze --a " + Argument(args, "--a") + " --b periodic:1000" +
                            (animals.empty() ? "" : " --animals " + animals));
-    const double cycleA = a["oscillators"][0]["cycleLength"];
+    const double cycleA = a.at("oscillators")[0].at("cycleLength");
     std::vector<double> ratios;
     std::vector<size_t> counts;
-    for (const Json& column : doc["data"]) {
-      for (const Json& osc : column["oscillators"]) {
-        if (osc["oscillator"] != oscillator) continue;
-        ratios.push_back(column["cycleLengthB"].get<double>() / cycleA);
-        counts.push_back(
-            Groups(osc["equilibriumSteps"].get<std::vector<int>>(), osc["cycleSteps"].get<int>())
-                .size());
+    for (const Json& column : doc.at("data")) {
+      for (const Json& osc : column.at("oscillators")) {
+        if (osc.at("oscillator") != oscillator) continue;
+        ratios.push_back(column.at("cycleLengthB").get<double>() / cycleA);
+        counts.push_back(Groups(osc.at("equilibriumSteps").get<std::vector<int>>(),
+                                osc.at("cycleSteps").get<int>())
+                             .size());
       }
     }
     size_t j = 0;
@@ -384,8 +383,8 @@ class Answerer {
   // fraction with numbers up to 6.
   static std::string NToM(const Json& doc) {
     std::vector<int> calls[3];
-    const int lastStep = doc["calls"].back()[0];
-    for (const Json& c : doc["calls"]) {
+    const int lastStep = doc.at("calls").back()[0];
+    for (const Json& c : doc.at("calls")) {
       if (c[0].get<int>() >= lastStep / 2) calls[c[1].get<int>()].push_back(c[0]);
     }
     const auto mean = [](const std::vector<int>& v) {
