@@ -3,12 +3,14 @@
 // imports and analyses as it says, with its quality, its picture and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -411,7 +413,19 @@ TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(ReadFile("animals.csv"), animals) << c.what;
     EXPECT_EQ(ReadFile("play.csv"), c.table) << c.what;
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << c.what;
+    // Nothing is written but the lock beside an appended table, which stays there empty.
+    const auto append = std::find(c.options.begin(), c.options.end(), "--append");
+    const std::string lock = append == c.options.end() ? "" : "." + *(append + 1) + ".lock";
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) {
+      const std::string name = e.path().filename().string();
+      if (name == lock) {
+        EXPECT_EQ(fs::file_size(name), 0u) << c.what;
+        continue;
+      }
+      names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"animals.csv", "fifty.csv", "play.csv"})) << c.what;
   }
 }
 
