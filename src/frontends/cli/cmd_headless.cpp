@@ -81,21 +81,24 @@ int RunHeadless(const HeadlessOptions& o) {
 
   // Both outputs are tried, whatever became of the other; the first failure decides the code.
   int outputCode = 0;
-  const auto write = [&](const std::string& path, const std::function<std::string()>& bytes) {
+  const auto write = [&](const std::string& path, const std::string& given,
+                         const std::function<std::string()>& bytes) {
     if (path.empty()) return;
     try {
       WriteOutputFile(path, bytes());
     } catch (const IoError& e) {
-      std::cerr << DescribeIoError(e) << "\n";
+      // The file as the user named it (a folder the error names stays as it is).
+      const IoError shown(e.file() == path ? given : e.file(), e.errorNumber(), e.detail());
+      std::cerr << DescribeIoError(shown) << "\n";
       if (outputCode == 0) outputCode = e.errorNumber();
     }
   };
-  write(pngPath, [&] {
+  write(pngPath, o.png, [&] {
     RgbImage image;
     RenderScreen(p.text, p.gfx, 1, image);
     return PngBytes(image, o.png);
   });
-  write(textPath, [&] { return TextPageAsUtf8(p.text); });
+  write(textPath, o.text, [&] { return TextPageAsUtf8(p.text); });
   return code != 0 ? code : outputCode;
 }
 
