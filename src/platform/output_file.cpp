@@ -31,6 +31,12 @@ namespace {
 constexpr int kMostLinks = 40;
 constexpr int kFifoWaitMs = 10000;
 constexpr int kRetryMs = 10;
+// The page's file system knows one user and no flags here.
+#if defined(__EMSCRIPTEN__)
+constexpr int kAccessAsEffectiveUser = 0;
+#else
+constexpr int kAccessAsEffectiveUser = AT_EACCESS;
+#endif
 
 // --- Temporaries the signal handler removes --------------------------------------------
 
@@ -174,12 +180,6 @@ int OpenFolder(const std::string& folder, const std::string& label) {
   return fd;
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -234,10 +234,12 @@ bool PlaceWithoutReplacing(int folderFd, const std::string& temporary, const std
 }  // namespace
 
 // A new file of our own in a folder, created exclusively (no link is followed); removed by
-// the destructor unless it took its name, and on a signal.
+// the destructor unless it took its name, and on a signal. `mode` is the new file's (the
+// process's umask and the folder's default ACL apply), or 0600 until a replaced file's own
+// mode is set.
 class OutputTemporary {
  public:
-  OutputTemporary(int folderFd, const std::string& folder) : folderFd_(folderFd) {
+  OutputTemporary(int folderFd, const std::string& folder, mode_t mode) : folderFd_(folderFd) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
@@ -245,7 +247,7 @@ class OutputTemporary {
       std::string name = ".chorvox-";
       for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
       fd_ = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     0600);
+                     mode);
       if (fd_ >= 0) {
         name_ = name;
         slot_ = RegisterTemporary(folderFd, name_);
@@ -322,7 +324,7 @@ OutputFile::OutputFile(std::string path, OutputRules rules)
   name_ = NameOf(target.at);
   folderFd_ = OpenFolder(folder_, path_);
   if (exists_) RefuseUnlessReplaceable();
-  temporary_ = std::make_unique<OutputTemporary>(folderFd_, folder_);
+  temporary_ = std::make_unique<OutputTemporary>(folderFd_, folder_, exists_ ? 0600 : 0666);
 }
 
 OutputFile::~OutputFile() {
@@ -374,7 +376,7 @@ void OutputFile::RefuseUnlessReplaceable() {
   // The owner's write bit, as root may write anything; and whether this process may.
   const bool readOnly =
       (old_.st_mode & S_IWUSR) == 0 ||
-      (::faccessat(folderFd_, name_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES);
+      (::faccessat(folderFd_, name_.c_str(), W_OK, kAccessAsEffectiveUser) != 0 && errno == EACCES);
   if (readOnly) throw IoError(path_, EACCES, "read-only; remove it first");
 }
 
@@ -439,11 +441,7 @@ void OutputFile::Finish() {
     finished_ = true;
     return;
   }
-  if (exists_) {
-    KeepWhatTheUserOwns();
-  } else if (::fchmod(temporary_->fd(), NewFileMode()) != 0) {
-    Fail(errno);
-  }
+  if (exists_) KeepWhatTheUserOwns();
   if (::fsync(temporary_->fd()) != 0 && errno != EINVAL) Fail(errno);
   if (exists_ && old_.st_nlink > 1) {
     WriteInPlace();
@@ -517,10 +515,9 @@ std::string WriteNewFile(const std::string& folder, std::string_view bytes,
     ~FolderCloser() { ::close(fd); }
   } closer{folderFd};
   const std::string label = (folder == "." ? "" : folder + "/") + nameFor(0);
-  OutputTemporary temporary(folderFd, folder);
+  OutputTemporary temporary(folderFd, folder, 0666);
   int error = 0;
   WriteAll(temporary.fd(), bytes, error);
-  if (error == 0 && ::fchmod(temporary.fd(), NewFileMode()) != 0) error = errno;
   // On disk before it has its name: a crash leaves no file cut short under it.
   if (error == 0 && ::fsync(temporary.fd()) != 0 && errno != EINVAL) error = errno;
   if (error == 0) error = temporary.Close();

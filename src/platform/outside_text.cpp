@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/outside_text.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace chorvox {
 namespace {
@@ -95,10 +97,34 @@ bool ParseWholeNumber(std::string_view text, long long& value) {
 }
 
 bool ParseRealNumber(std::string_view text, double& value) {
-  text = WithoutPlus(text);
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-  return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
+  // The syntax checked here, so that strtod's other forms (hexadecimal, inf, nan, leading
+  // blanks) are never taken: [+-] digits [. digits] [e [+-] digits], or [+-] . digits [...].
+  size_t at = 0;
+  const auto digits = [&] {
+    const size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at - from;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return false;
+  }
+  if (at != text.size()) return false;
+  const std::string number(text);
+  errno = 0;
+  const double read = std::strtod(number.c_str(), nullptr);
+  // Beyond the range of a double, either way, is no number it can hold.
+  if (errno == ERANGE || !std::isfinite(read)) return false;
+  value = read;
+  return true;
 }
 
 std::string Printable(std::string_view bytes) {

@@ -120,6 +120,17 @@ TEST_F(OutputFileTest, ReplacedFileKeepsItsAccessControlList) {
   EXPECT_EQ(acl, ReadFile("before.acl"));
 }
 
+TEST_F(OutputFileTest, NewFileTakesTheModeTheUmaskLeaves) {
+  const mode_t old = ::umask(027);
+  EXPECT_EQ(ErrorOf("fresh", {}), 0);
+  EXPECT_EQ(WriteNewFile(
+                ".", "x", [](int) { return std::string("shot"); }, 1),
+            "shot");
+  ::umask(old);
+  EXPECT_EQ(StatOf("fresh").st_mode & 07777, 0640u);
+  EXPECT_EQ(StatOf("shot").st_mode & 07777, 0640u);
+}
+
 TEST_F(OutputFileTest, OutputsThatWouldShareAFileAreKnown) {
   WriteFile("a", "a");
   fs::create_hard_link("a", "hard");
