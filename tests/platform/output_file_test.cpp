@@ -54,25 +54,18 @@ class OutputFileTest : public ::testing::Test {
 };
 
 TEST_F(OutputFileTest, FileWithOtherLinksIsRefusedUnlessForcedThenWrittenInPlace) {
-  WriteFile("table", "old");
+  WriteFile("table", "a longer old text");
   fs::create_hard_link("table", "other");
   std::string message;
   EXPECT_EQ(ErrorOf("table", {}, &message), EMLINK);
   EXPECT_EQ(message, "chorvox: table: has 1 other link; the rename would split them (error 31)");
-  EXPECT_EQ(ReadFile("other"), "old");
+  EXPECT_EQ(ReadFile("other"), "a longer old text");
   EXPECT_EQ(ErrorOf("table", {.force = true}), 0);
-  // One file still, under both names, with the new bytes.
+  // One file still, under both names, with the new bytes and no tail of the old.
   EXPECT_EQ(ReadFile("other"), "new");
   EXPECT_EQ(StatOf("table").st_ino, StatOf("other").st_ino);
   EXPECT_EQ(StatOf("table").st_nlink, 2u);
   EXPECT_EQ(Names("."), (std::set<std::string>{"other", "table"}));
-}
-
-TEST_F(OutputFileTest, ForcedInPlaceWriteOfAShorterOutputLeavesNoOldTail) {
-  WriteFile("table", "a much longer old text");
-  fs::create_hard_link("table", "other");
-  EXPECT_EQ(ErrorOf("table", {.force = true}), 0);
-  EXPECT_EQ(ReadFile("other"), "new");
 }
 
 TEST_F(OutputFileTest, ReadOnlyFileIsRefusedEvenForRootUnlessForced) {
