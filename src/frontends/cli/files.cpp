@@ -47,7 +47,7 @@ const CLI::Validator& OutputPath() {
         return value.empty() ? std::string("an empty file name (- is standard output)")
                              : std::string();
       },
-      "FILE");
+      "");
   return check;
 }
 
