@@ -22,8 +22,10 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
           nlohmann-json3-dev libcli11-dev libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
           console-setup-linux hershey-fonts-data help2man
           pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib python3-pil)
-# The package's run-time dependencies are computed by dpkg-shlibdeps, which needs file.
 case "$mode" in
+  # The tests set ACLs (acl) and run the binary as another user (util-linux's setpriv).
+  test) packages+=(acl util-linux) ;;
+  # The package's run-time dependencies are computed by dpkg-shlibdeps, which needs file.
   package) packages+=(dpkg-dev file) ;;
   web | web-build) packages+=(emscripten node-acorn python3) ;;
 esac

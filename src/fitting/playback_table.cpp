@@ -68,8 +68,8 @@ const Form& HeaderForm(const CsvRow& header, const std::string& file) {
 // "" when the value is finite and not negative, else the problem; `shown` is the value as
 // given.
 std::string NumberProblem(double value, const std::string& shown) {
-  if (!std::isfinite(value)) return "not a finite number: \"" + shown + "\"";
-  if (value < 0) return "negative: \"" + shown + "\"";
+  if (!std::isfinite(value)) return "not a finite number: " + QuotedCell(shown);
+  if (value < 0) return "negative: " + QuotedCell(shown);
   return {};
 }
 
@@ -80,11 +80,11 @@ std::string ParseValue(const CsvCell& cell, double& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-    std::string problem = "not a number: \"" + text + "\"";
+    std::string problem = "not a number: " + QuotedCell(text);
     if (text.find(',') != std::string::npos) problem += " (the decimal mark is a point)";
     return problem;
   }
-  if (ec == std::errc::result_out_of_range) return "not a finite number: \"" + text + "\"";
+  if (ec == std::errc::result_out_of_range) return "not a finite number: " + QuotedCell(text);
   return NumberProblem(value, text);
 }
 

@@ -32,6 +32,11 @@ class AnimalCsvErrors : public std::runtime_error {
 // every row's problem otherwise.
 std::vector<AnimalRecord> ParseAnimalCsv(std::string_view text, const std::string& file);
 
+// Why a table row with the animal's values would be refused (empty when it would not): what
+// AnimalProblem finds, or a discontinuity outside 0..1. `animals check` holds the records of
+// an animal file to this.
+std::string ImportProblem(const AnimalRecord& animal);
+
 // Why an animal would not read back from its row as `ParseAnimalCsv` reads it, one problem
 // a line ("column 3 (cycleLength): not an integer 1..32767: "0""); none when it would.
 std::vector<std::string> AnimalRowProblems(const AnimalRecord& animal);

@@ -2,9 +2,9 @@
 #include "frontends/cli/args.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "model/animal_file.h"
@@ -18,26 +18,39 @@ constexpr long long kLastRecordNumber = 1000000;
 constexpr std::string_view kPeriodic = "periodic";
 constexpr long kMostSweepStepsOption = 100000;
 constexpr long kMostJobs = 1024;
+constexpr long long kMostSimulationSteps = 1'000'000'000;
+
+struct AnimalFileRead {
+  AnimalTable table{};
+  int count = 0;
+};
+
+// Each animal file is read once in a run, so that a stream (a pipe, <(...)) serves --a and
+// --b alike.
+const AnimalFileRead& ReadAnimalsOnce(const std::string& path) {
+  static std::map<std::string, AnimalFileRead> read;
+  if (const auto known = read.find(path); known != read.end()) return known->second;
+  AnimalFileRead animals;
+  animals.count = ReadAnimalFile(path, animals.table);
+  return read.emplace(path, std::move(animals)).first->second;
+}
 
 }  // namespace
 
-bool ParseWholeNumber(std::string_view text, long long& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end;
-}
-
-bool ParseRealNumber(std::string_view text, double& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
+std::string Quoted(std::string_view text) {
+  // Appended piece by piece: g++ 12 mistakes "'" + text + "'" here for an overlapping copy
+  // (-Wrestrict) when the code is position-independent.
+  std::string quoted(1, '\'');
+  quoted += EchoToken(text);
+  quoted += '\'';
+  return quoted;
 }
 
 long long WholeOption(std::string_view option, const std::string& text, long long lo,
                       long long hi) {
   long long value = 0;
   if (!ParseWholeNumber(text, value) || value < lo || value > hi) {
-    throw UsageError(std::string(option) + ": '" + text + "' is not a whole number of " +
+    throw UsageError(std::string(option) + ": " + Quoted(text) + " is not a whole number of " +
                      std::to_string(lo) + ".." + std::to_string(hi));
   }
   return value;
@@ -46,9 +59,13 @@ long long WholeOption(std::string_view option, const std::string& text, long lon
 double RealOption(std::string_view option, const std::string& text) {
   double value = 0;
   if (!ParseRealNumber(text, value)) {
-    throw UsageError(std::string(option) + ": '" + text + "' is not a number");
+    throw UsageError(std::string(option) + ": " + Quoted(text) + " is not a number");
   }
   return value;
+}
+
+void RequireOption(const std::string& value, std::string_view option) {
+  if (value.empty()) throw UsageError(std::string(option) + " is required");
 }
 
 long long CycleOption(const std::string& text) {
@@ -60,14 +77,15 @@ std::string AnimalTextOption(std::string_view option, const std::string& utf8, b
   std::string cp437;
   if (required) RequireOption(utf8, option);
   if (!TryCp437(utf8, cp437)) {
-    throw UsageError(name + ": '" + utf8 + "' holds a character outside code page 437");
+    throw UsageError(name + ": " + Quoted(utf8) + " holds a character outside code page 437");
   }
   for (const char c : cp437) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
       throw UsageError(name + ": a control character is no part of a name");
     }
   }
-  if (cp437.size() > 3) throw UsageError(name + ": '" + utf8 + "' is longer than 3 characters");
+  if (cp437.size() > 3)
+    throw UsageError(name + ": " + Quoted(utf8) + " is longer than 3 characters");
   return cp437;
 }
 
@@ -82,13 +100,41 @@ std::optional<double> DiscontinuityOption(const std::string& text) {
   if (text == "auto") return std::nullopt;
   double d = 0;
   if (!ParseRealNumber(text, d) || d < 0 || d > 1) {
-    throw UsageError("--discontinuity: '" + text + "' is neither auto nor a number in 0..1");
+    throw UsageError("--discontinuity: " + Quoted(text) + " is neither auto nor a number in 0..1");
   }
   return d;
 }
 
-void RequireOption(const std::string& value, std::string_view option) {
-  if (value.empty()) throw UsageError(std::string(option) + " is required");
+long SweepStepsOption(const std::string& text) {
+  return text.empty() ? 200
+                      : static_cast<long>(WholeOption("--steps", text, 1, kMostSweepStepsOption));
+}
+
+unsigned JobsOption(const std::string& text) {
+  return text.empty() ? std::max(1u, std::thread::hardware_concurrency())
+                      : static_cast<unsigned>(WholeOption("--jobs", text, 1, kMostJobs));
+}
+
+long SimulationStepsOption(const std::string& text) {
+  return static_cast<long>(WholeOption("--steps", text, 0, kMostSimulationSteps));
+}
+
+std::vector<long> SwitchStepsOption(std::string_view option,
+                                    const std::vector<std::string>& texts) {
+  std::vector<long> steps;
+  for (const std::string& t : texts) {
+    steps.push_back(static_cast<long>(WholeOption(option, t, 0, kMostSimulationSteps)));
+  }
+  return steps;
+}
+
+SweepKind SweepKindOption(const std::string& kind) {
+  if (kind == "phase") return SweepKind::kPhase;
+  if (kind == "cycle") return SweepKind::kCycle;
+  if (kind == "oscillatorA") return SweepKind::kOscillatorA;
+  if (kind == "oscillatorB") return SweepKind::kOscillatorB;
+  throw UsageError("--kind: " + Quoted(kind) +
+                   " is not one of phase, cycle, oscillatorA, oscillatorB");
 }
 
 AnimalRecord OscillatorOption(std::string_view option, const std::string& value,
@@ -107,26 +153,26 @@ AnimalRecord OscillatorOption(std::string_view option, const std::string& value,
     const std::string_view ms = text.substr(kPeriodic.size() + 1);
     if (ms.find('-') != std::string_view::npos || !ParseWholeNumber(ms, number) || number < 1 ||
         number > kLongestCycleMs) {
-      throw UsageError(name + ": '" + value +
-                       "': the periodic cycle length must be a whole number of 1.." +
+      throw UsageError(name + ": " + Quoted(value) +
+                       ": the periodic cycle length must be a whole number of 1.." +
                        std::to_string(kLongestCycleMs) + " ms");
     }
     return PeriodicAnimal(static_cast<uint16_t>(number));
   }
   if (text.find('-') != std::string_view::npos || !ParseWholeNumber(text, number) ||
       number > kLastRecordNumber) {
-    throw UsageError(name + ": '" + value +
-                     "' is neither a record number of the animal file nor periodic:MS");
+    throw UsageError(name + ": " + Quoted(value) +
+                     " is neither a record number of the animal file nor periodic:MS");
   }
-  AnimalTable animals;
-  const int count = ReadAnimalFile(animalsFile, animals);
-  const int usable = std::min(count, kMaxAnimals);
-  if (usable == 0) throw UsageError(name + ": " + animalsFile + " holds no animal records");
+  const AnimalFileRead& animals = ReadAnimalsOnce(animalsFile);
+  const int usable = std::min(animals.count, kMaxAnimals);
+  const std::string file = Printable(animalsFile);
+  if (usable == 0) throw UsageError(name + ": " + file + " holds no animal records");
   if (number < 1 || number > usable) {
-    throw UsageError(name + ": " + animalsFile + " has no animal record " + value +
-                     " (records 1.." + std::to_string(usable) + ")");
+    throw UsageError(name + ": " + file + " has no animal record " + value + " (records 1.." +
+                     std::to_string(usable) + ")");
   }
-  return animals[static_cast<size_t>(number)];
+  return animals.table[static_cast<size_t>(number)];
 }
 
 void CheckPair(const AnimalRecord& a, const AnimalRecord& b) {
@@ -146,24 +192,6 @@ OscillatorPair MakePair(const AnimalRecord& a, const AnimalRecord& b) {
   pair[2].animal = b;
   BuildResponseTables(pair);
   return pair;
-}
-
-long SweepStepsOption(const std::string& text) {
-  return text.empty() ? 200
-                      : static_cast<long>(WholeOption("--steps", text, 1, kMostSweepStepsOption));
-}
-
-unsigned JobsOption(const std::string& text) {
-  return text.empty() ? std::max(1u, std::thread::hardware_concurrency())
-                      : static_cast<unsigned>(WholeOption("--jobs", text, 1, kMostJobs));
-}
-
-SweepKind SweepKindOption(const std::string& kind) {
-  if (kind == "phase") return SweepKind::kPhase;
-  if (kind == "cycle") return SweepKind::kCycle;
-  if (kind == "oscillatorA") return SweepKind::kOscillatorA;
-  if (kind == "oscillatorB") return SweepKind::kOscillatorB;
-  throw UsageError("--kind: '" + kind + "' is not one of phase, cycle, oscillatorA, oscillatorB");
 }
 
 SweepRange ResolveSweepRange(const AnimalRecord& a, const AnimalRecord& b,

@@ -8,9 +8,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "computations/sweep.h"
 #include "model/oscillator.h"
+#include "platform/outside_text.h"
 
 namespace chorvox::cli {
 
@@ -19,13 +21,12 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Numbers as the command line takes them: an optional minus sign and digits (a real may add
-// a fraction and an exponent); no blanks, nothing after the number. Reals must be finite.
-bool ParseWholeNumber(std::string_view text, long long& value);
-bool ParseRealNumber(std::string_view text, double& value);
+// An echoed value as messages quote it: 'TEXT', printable and cut after 32 characters.
+std::string Quoted(std::string_view text);
 
-// An option's value, or UsageError "OPTION: 'TEXT' is not a whole number of LO..HI" /
-// "OPTION: 'TEXT' is not a number".
+// An option's value in the one number syntax of platform/outside_text.h (decimal, an
+// optional sign, no hexadecimal), or UsageError "OPTION: 'TEXT' is not a whole number of
+// LO..HI" / "OPTION: 'TEXT' is not a number" with TEXT shown printable and cut short.
 long long WholeOption(std::string_view option, const std::string& text, long long lo, long long hi);
 double RealOption(std::string_view option, const std::string& text);
 
@@ -45,6 +46,14 @@ std::string AnimalNumberOption(const std::string& utf8);
 // --discontinuity: "auto" (none: the fit finds it) or a number in 0..1.
 std::optional<double> DiscontinuityOption(const std::string& text);
 
+// `chorvox sweep`'s --steps, 1..100000 (default 200), and --jobs, 1..1024 (default: all
+// cores).
+long SweepStepsOption(const std::string& text);
+unsigned JobsOption(const std::string& text);
+// `chorvox simulate`'s --steps and the steps of its coupling switches: 0..1000000000.
+long SimulationStepsOption(const std::string& text);
+std::vector<long> SwitchStepsOption(std::string_view option, const std::vector<std::string>& texts);
+
 // The animal of an oscillator option (`option` names it in messages, "--a"); required. Throws
 // UsageError for a malformed argument or an unknown record number, IoError when the animal
 // file cannot be read. With barePeriodic, "periodic" alone gives a constant periodic
@@ -56,13 +65,6 @@ AnimalRecord OscillatorOption(std::string_view option, const std::string& value,
 void CheckPair(const AnimalRecord& a, const AnimalRecord& b);
 // A pair with its response tables built; UsageError when the model cannot use it.
 OscillatorPair MakePair(const AnimalRecord& a, const AnimalRecord& b);
-
-// `chorvox sweep`'s --steps, 1..100000 (default 200), and --jobs, 1..1024 (default: all
-// cores).
-long SweepStepsOption(const std::string& text);
-unsigned JobsOption(const std::string& text);
-// `chorvox simulate`'s --steps lie in 0..kMostSimulationSteps.
-constexpr long kMostSimulationSteps = 1'000'000'000L;
 
 // The kind of a sweep by its name: phase, cycle, oscillatorA or oscillatorB.
 SweepKind SweepKindOption(const std::string& kind);

@@ -37,7 +37,9 @@ void AddPairOptions(CLI::App* cmd, PairArgs& args, bool barePeriodicB) {
   cmd->add_option("--b", args.b,
                   barePeriodicB ? "Oscillator B: record number, periodic:MS or periodic"
                                 : "Oscillator B: record number, or periodic:MS");
-  cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output");
+  cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output")
+      ->check(OutputPath());
+  AddForceFlag(cmd);
 }
 
 // Shortest text that reads back as the same double.
@@ -176,7 +178,7 @@ int RunSweep(const SweepArgs& args) {
   const SweepKind kind = SweepKindOption(args.kind);
   const bool csv = args.format == "csv";
   if (!csv && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is not json or csv");
+    throw UsageError("--format: " + Quoted(args.format) + " is not json or csv");
   }
   const unsigned jobs = JobsOption(args.jobs);
   const long steps = SweepStepsOption(args.steps);

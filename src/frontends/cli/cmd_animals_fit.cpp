@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fitting/playback_table.h"
+#include "fitting/response_fit.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "fitting/playback_table.h"
-#include "fitting/response_fit.h"
 #include "model/animal_csv.h"
 #include "model/animal_file.h"
 #include "platform/cp437.h"
@@ -46,7 +46,7 @@ FitRequest CheckOptions(const FitArgs& args) {
   r.animal.number = AnimalNumberOption(args.number);
   r.animal.intensity = AnimalTextOption("--intensity", args.intensity, false);
   if (args.format != "csv" && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is not csv or json");
+    throw UsageError("--format: " + Quoted(args.format) + " is not csv or json");
   }
   r.json = args.format == "json";
   r.discontinuity = DiscontinuityOption(args.discontinuity);
@@ -177,6 +177,9 @@ std::string PlotPng(const FitPlotData& data, const std::string& file) {
 }
 
 int RunFit(const FitArgs& args) {
+  RefuseSharedOutputs({{"--append", args.append},
+                       {"--plot", args.plot},
+                       {"the animal row (standard output)", "-"}});
   const FitRequest r = CheckOptions(args);
   const PlaybackTable table = ReadTable(args.data);
   const long long cycleMs = FreeCycleMs(r, table, args.data);
@@ -202,6 +205,10 @@ int RunFit(const FitArgs& args) {
 
   // Everything is made before anything is written, so that a refusal writes nothing.
   const std::string output = r.json ? FitJson(animal, data, table, r) : AnimalCsvText({animal});
+  // The table is held from its reading to its replacing: runs that append at once keep
+  // every row.
+  std::optional<UpdateLock> tableLock;
+  if (!args.append.empty()) tableLock.emplace(args.append);
   const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, animal);
   const std::string png = args.plot.empty() ? "" : PlotPng(data, args.plot);
 
@@ -219,7 +226,8 @@ int RunFit(const FitArgs& args) {
     for (const size_t i : data.fit.outliers) {
       lines += (lines.empty() ? "" : ", ") + std::to_string(data.lines[i]);
     }
-    std::cerr << "chorvox: " << args.data << ": residual above 3 RMS (possible outlier, kept) on "
+    std::cerr << "chorvox: " << Printable(args.data)
+              << ": residual above 3 RMS (possible outlier, kept) on "
               << (data.fit.outliers.size() == 1 ? "line " : "lines ") << lines << "\n";
   }
   WriteOutputFile("", output);
@@ -240,8 +248,10 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
                   "Free cycle in ms (default: the median of the unperturbed cycles)");
   fit->add_option("--discontinuity", args->discontinuity,
                   "The discontinuity, 0..1, or auto to fit it (default auto)");
-  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG");
-  fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table");
+  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG")->check(OutputPath());
+  fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
+      ->check(OutputPath());
+  AddForceFlag(fit);
   fit->add_option("--format", args->format,
                   "csv (the animal row) or json (with the fit's quality)");
   fit->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunFit(*args); }); });

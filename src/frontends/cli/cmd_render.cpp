@@ -47,7 +47,8 @@ void RegisterRenderCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--sim-steps", request->simSteps, "Simulation steps to run before the image");
   cmd->add_option("--coupling-on-at", request->couplingOnAt, "Steps at which coupling goes on");
   cmd->add_option("--coupling-off-at", request->couplingOffAt, "Steps at which coupling goes off");
-  cmd->add_option("-o,--output", request->output, "PNG file to write");
+  cmd->add_option("-o,--output", request->output, "PNG file to write")->check(OutputPath());
+  AddForceFlag(cmd);
   cmd->callback(
       [request, &exitCode] { exitCode = RunGuarded([&] { return RunRender(*request); }); });
 }

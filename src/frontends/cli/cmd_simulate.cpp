@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "computations/sim_engine.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "computations/sim_engine.h"
 #include "platform/errors.h"
 
 namespace chorvox::cli {
@@ -17,8 +17,8 @@ namespace {
 struct SimulateOptions {
   std::string animalsFile = "TIERE.DAT";
   std::string a, b;
-  long steps = 0;
-  std::vector<long> couplingOnAt, couplingOffAt;
+  std::string steps;
+  std::vector<std::string> couplingOnAt, couplingOffAt;
   std::string format = "json";
   std::string output;
 };
@@ -93,16 +93,18 @@ void WriteCsv(const OscillatorPair& pair, long steps, const std::vector<Coupling
 }
 
 int RunSimulate(const SimulateOptions& o) {
+  const long steps = SimulationStepsOption(o.steps);
   const std::vector<CouplingSwitchAt> switches =
-      MakeCouplingSchedule(o.couplingOnAt, o.couplingOffAt, o.steps);
+      MakeCouplingSchedule(SwitchStepsOption("--coupling-on-at", o.couplingOnAt),
+                           SwitchStepsOption("--coupling-off-at", o.couplingOffAt), steps);
   const AnimalRecord a = OscillatorOption("--a", o.a, o.animalsFile);
   const AnimalRecord b = OscillatorOption("--b", o.b, o.animalsFile);
   const OscillatorPair pair = MakePair(a, b);
   OutputFile out(o.output);
   if (o.format == "csv") {
-    WriteCsv(pair, o.steps, switches, out);
+    WriteCsv(pair, steps, switches, out);
   } else {
-    WriteJson(pair, o.steps, switches, out);
+    WriteJson(pair, steps, switches, out);
   }
   out.Finish();
   return 0;
@@ -117,9 +119,8 @@ void RegisterSimulateCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--animals", options->animalsFile, "Animal file")->capture_default_str();
   cmd->add_option("--a", options->a, "Oscillator A: record number or periodic:MS")->required();
   cmd->add_option("--b", options->b, "Oscillator B: record number or periodic:MS")->required();
-  cmd->add_option("--steps", options->steps, "Number of simulation steps")
-      ->required()
-      ->check(CLI::Range(0L, kMostSimulationSteps));
+  cmd->add_option("--steps", options->steps, "Number of simulation steps (0..1000000000)")
+      ->required();
   cmd->add_option("--coupling-on-at", options->couplingOnAt,
                   "Switch the coupling on before this step (repeatable)");
   cmd->add_option("--coupling-off-at", options->couplingOffAt,
@@ -127,7 +128,9 @@ void RegisterSimulateCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--format", options->format, "Output format")
       ->check(CLI::IsMember({"json", "csv"}))
       ->capture_default_str();
-  cmd->add_option("-o,--output", options->output, "Output file (default: standard output)");
+  cmd->add_option("-o,--output", options->output, "Output file (default: standard output)")
+      ->check(OutputPath());
+  AddForceFlag(cmd);
   cmd->callback(
       [options, &exitCode] { exitCode = RunGuarded([&] { return RunSimulate(*options); }); });
 }

@@ -42,8 +42,8 @@ constexpr long kMostSimSteps = 20'000'000L;
 const ScreenName& FindScreen(const std::string& name) {
   for (const ScreenName& s : kScreens)
     if (s.name == name) return s;
-  throw UsageError("--screen: unknown screen '" + name +
-                   "' (pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
+  throw UsageError("--screen: unknown screen " + Quoted(name) +
+                   " (pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
                    "bifurcation-b, simulation1, simulation2, simulation3)");
 }
 
@@ -76,7 +76,7 @@ BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const Screen
     else if (*r.view == "poincare")
       o.view = SelectionView::kPoincare;
     else
-      throw UsageError("--view: '" + *r.view + "' is neither pcm nor poincare");
+      throw UsageError("--view: " + Quoted(*r.view) + " is neither pcm nor poincare");
   }
   return o;
 }

@@ -151,20 +151,25 @@ py::tuple Sweep(const AnimalRecord& a, const AnimalRecord& b, const std::string&
   return py::make_tuple(p, it);
 }
 
-py::dict Simulate(const AnimalRecord& a, const AnimalRecord& b, long long steps,
-                  const std::vector<long>& couplingOnAt, const std::vector<long>& couplingOffAt) {
-  if (steps < 0 || steps > cli::kMostSimulationSteps) {
-    throw cli::UsageError("--steps: Value " + WholeText(steps) + " not in range 0 to " +
-                          WholeText(cli::kMostSimulationSteps));
-  }
-  const std::vector<CouplingSwitchAt> switches =
-      MakeCouplingSchedule(couplingOnAt, couplingOffAt, static_cast<long>(steps));
+std::vector<std::string> WholeTexts(const std::vector<long long>& values) {
+  std::vector<std::string> texts;
+  for (const long long v : values) texts.push_back(WholeText(v));
+  return texts;
+}
+
+py::dict Simulate(const AnimalRecord& a, const AnimalRecord& b, long long stepsGiven,
+                  const std::vector<long long>& couplingOnAt,
+                  const std::vector<long long>& couplingOffAt) {
+  const long steps = cli::SimulationStepsOption(WholeText(stepsGiven));
+  const std::vector<CouplingSwitchAt> switches = MakeCouplingSchedule(
+      cli::SwitchStepsOption("--coupling-on-at", WholeTexts(couplingOnAt)),
+      cli::SwitchStepsOption("--coupling-off-at", WholeTexts(couplingOffAt)), steps);
   const OscillatorPair pair = cli::MakePair(a, b);
   std::vector<int64_t> calls[2], stimuli[2];
   std::vector<int16_t> phases[2];
   {
     py::gil_scoped_release release;
-    SimulateSteps(pair, static_cast<long>(steps), switches, [&](const SimEvent& e) {
+    SimulateSteps(pair, steps, switches, [&](const SimEvent& e) {
       const size_t k = e.animal == 2 ? 1 : 0;
       if (e.stimulus) {
         stimuli[k].push_back(e.step);
@@ -218,8 +223,8 @@ relative_cycle = 1 + deviation / cycle_steps); iterations one per column and
 iterated oscillator (column, oscillator, cycle_steps, iterations). jobs=0
 computes on all cores; the numbers are the same for any jobs.)");
   m.def("simulate", &Simulate, py::arg("a"), py::arg("b"), py::arg("steps"),
-        py::arg("coupling_on_at") = std::vector<long>{},
-        py::arg("coupling_off_at") = std::vector<long>{},
+        py::arg("coupling_on_at") = std::vector<long long>{},
+        py::arg("coupling_off_at") = std::vector<long long>{},
         R"(The simulation's step and coupling rules without real time, as `chorvox
 simulate` runs them: `steps` steps (0..1000000000), both animals on, coupling
 off until switched on before a step of coupling_on_at (and off before one of

@@ -18,6 +18,8 @@
 #include "model/csv.h"
 #include "platform/cp437.h"
 #include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "platform/outside_text.h"
 
 namespace chorvox::python {
 namespace {
@@ -101,10 +103,10 @@ std::vector<AnimalRecord> ReadEitherForm(const std::string& path, std::vector<st
     AnimalFileShape shape;
     std::vector<AnimalRecord> animals =
         DecodeOfferedAnimals(bytes, more, file.RegularSize(), shape);
-    notes = AnimalFileNotes(path, shape);
+    notes = AnimalFileNotes(Printable(path), shape);
     return animals;
   }
-  if (more) cli::ThrowInputTooLarge(path, cli::kAnimalCsvLimit);
+  if (more) ThrowTooLarge(path, cli::kAnimalCsvLimit);
   try {
     return ParseAnimalCsv(bytes, path);
   } catch (const CsvError& e) {
@@ -137,7 +139,7 @@ bool EndsWithCsv(const std::string& path) {
 }
 
 void WriteAnimals(const py::object& pathArgument, const std::vector<AnimalRecord>& animals,
-                  const std::optional<std::string>& format) {
+                  const std::optional<std::string>& format, bool force) {
   const std::string path = PathArgument(pathArgument);
   if (path.empty() || path == "-") {
     throw py::value_error("path: '" + path +
@@ -160,7 +162,8 @@ void WriteAnimals(const py::object& pathArgument, const std::vector<AnimalRecord
     }
   }
   py::gil_scoped_release release;
-  cli::WriteOutputFile(path, form == "csv" ? AnimalCsvText(animals) : AnimalFileBytes(animals));
+  WriteOutputFile(path, form == "csv" ? AnimalCsvText(animals) : AnimalFileBytes(animals),
+                  OutputRules{force});
 }
 
 AnimalRecord Periodic(const std::optional<long long>& cycleMs) {
@@ -227,13 +230,15 @@ program offers is read with a warning, as `chorvox animals export` gives it.
 Raises ValueError for a table with problems (the first, and how many more),
 OSError for a file that cannot be read.)");
   m.def("write_animals", &WriteAnimals, py::arg("path"), py::arg("animals"),
-        py::arg("format") = py::none(),
+        py::arg("format") = py::none(), py::arg("force") = false,
         R"(Writes the animals as an animal file ("dat") or as a CSV table ("csv");
 without a format, a path ending in .csv gives the table. At most 50 animals,
 each as `chorvox animals import` would take it (ValueError otherwise). The file
 is written as the command line writes its outputs: into a new temporary file
 beside it, which takes the file's name only when everything was written; an
-existing file keeps its permissions and stays whole on a failure (OSError).)");
+existing file keeps its owner, permissions and ACLs and stays whole on a failure
+(OSError). A file with other hard links, or a read-only one, is replaced only
+with force=True, as with the commands' --force.)");
   m.def("periodic", &Periodic, py::arg("cycle_ms") = py::none(),
         R"(A constant periodic stimulus of cycle_ms milliseconds (1..32767), as
 `--b periodic:MS` gives it. Without a cycle length, the periodic B of a sweep or

@@ -7,6 +7,7 @@
 
 #include "frontends/cli/args.h"
 #include "platform/errors.h"
+#include "platform/outside_text.h"
 
 namespace chorvox::python {
 namespace {
@@ -51,12 +52,12 @@ void RegisterExceptionTranslation() {
     } catch (const IoError& e) {
       RaiseOsError(e.errorNumber(), WithoutProgramName(DescribeIoError(e)));
     } catch (const cli::UsageError& e) {
-      PyErr_SetObject(PyExc_ValueError, FsText(e.what()).ptr());
+      PyErr_SetObject(PyExc_ValueError, FsText(Printable(e.what())).ptr());
     } catch (const std::invalid_argument& e) {
-      PyErr_SetObject(PyExc_ValueError, FsText(e.what()).ptr());
+      PyErr_SetObject(PyExc_ValueError, FsText(Printable(e.what())).ptr());
     } catch (const std::system_error& e) {
       const int code = e.code().value();
-      RaiseOsError(code > 0 ? code : 0, e.what());
+      RaiseOsError(code > 0 ? code : 0, Printable(e.what()));
     }
   });
 }
