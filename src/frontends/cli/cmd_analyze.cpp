@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "frontends/cli/args.h"
-#include "frontends/cli/commands.h"
-#include "frontends/cli/files.h"
 #include "computations/coupling_iteration.h"
 #include "computations/poincare.h"
 #include "computations/sweep.h"
 #include "computations/sweep_parallel.h"
+#include "frontends/cli/args.h"
+#include "frontends/cli/commands.h"
+#include "frontends/cli/files.h"
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
 #include "platform/cp437.h"

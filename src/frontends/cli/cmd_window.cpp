@@ -6,9 +6,9 @@
 
 #include "frontends/cli/commands.h"
 #include "frontends/cli/work_dir.h"
+#include "frontends/sdl/sdl_device.h"
 #include "platform/errors.h"
 #include "program/program.h"
-#include "frontends/sdl/sdl_device.h"
 
 namespace chorvox::cli {
 

@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "frontends/web/animal_upload.h"
+#include "frontends/web/web_device.h"
+#include "frontends/web/web_keys.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/render.h"
 #include "program/program.h"
-#include "frontends/web/animal_upload.h"
-#include "frontends/web/web_device.h"
-#include "frontends/web/web_keys.h"
 
 namespace chorvox {
 namespace {

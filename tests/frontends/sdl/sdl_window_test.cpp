@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "frontends/cli/commands.h"
+#include "frontends/sdl/sdl_device.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/render.h"
 #include "support/program_run.h"
 #include "support/run_binary.h"
-#include "frontends/sdl/sdl_device.h"
 
 namespace chorvox {
 namespace {
