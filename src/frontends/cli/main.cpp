@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // chorvox: without arguments the interactive program in a desktop window, in the working
-// directory; with a subcommand one of the batch tools or the window in its own directory.
+// directory (or the per-user one); with a subcommand one of the batch tools or the window in
+// its own directory.
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
@@ -26,8 +27,9 @@ extern "C" const char* __lsan_default_options() {
 #endif
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return chorvox::cli::RunProgramInWindow();
   chorvox::cli::UseCheckedStandardOutput();
+  if (argc <= 1)
+    return chorvox::cli::CloseStandardOutput(chorvox::cli::RunProgramInStartDirectory());
   CLI::App app{"CHORVOX: two coupled calling animals", "chorvox"};
   app.set_version_flag("--version", "chorvox " CHORVOX_VERSION);
   app.require_subcommand(1);
