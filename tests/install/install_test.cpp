@@ -5,12 +5,12 @@
 // when its window is closed, and leaves the user's own animal file alone on the next start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -112,7 +112,8 @@ bool CompressedReproducibly(const fs::path& path) {
   const std::string bytes = ReadFile(path);
   const uint8_t kFileName = 0x08;
   return bytes.size() > 10 && bytes.compare(0, 2, "\x1f\x8b") == 0 &&
-         (static_cast<uint8_t>(bytes[3]) & kFileName) == 0 && bytes.compare(4, 4, "\0\0\0\0", 4) == 0;
+         (static_cast<uint8_t>(bytes[3]) & kFileName) == 0 &&
+         bytes.compare(4, 4, "\0\0\0\0", 4) == 0;
 }
 
 TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
