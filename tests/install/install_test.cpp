@@ -189,6 +189,9 @@ TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
   const std::string guide = ReadFile(doc / "user-guide.md");
   EXPECT_TRUE(Contains(guide, "\n# User guide\n"));
   EXPECT_FALSE(Contains(guide, "# For developers"));
+  // It starts with running the installed program, and says how to remove an installation.
+  EXPECT_EQ(guide.find("\n## "), guide.find("\n## Starting CHORVOX\n"));
+  EXPECT_TRUE(Contains(guide, "xargs rm -f < build/install_manifest.txt"));
   int images = 0;
   for (size_t at = guide.find("](images/"); at != std::string::npos;
        at = guide.find("](images/", at + 1)) {
