@@ -33,8 +33,9 @@ namespace {
 constexpr const char* kVersionText =
     "chorvox " CHORVOX_VERSION
     "\n"
+    "Copyright (C) 2026 the CHORVOX developers.\n"
     "MIT (Expat) licence; the notices of all it holds: " CHORVOX_COPYRIGHT_FILE
-    "\n"
+    ".\n"
     "Text screen and 8x8 glyphs: the VGA console fonts of console-setup (u_vga16 by Dmitry\n"
     "Bolkhovityanov, X11 licence; the 8x8 font public domain).\n"
     "Stroked glyphs: the Hershey fonts, originally created by Dr. A. V. Hershey while working\n"
