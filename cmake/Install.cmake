@@ -7,10 +7,15 @@
 # debian/ (dpkg-buildpackage); CPack makes a quick one from a build folder.
 include(GNUInstallDirs)
 
-# The application's identity, shared by the program and its installed files.
+# The application's identity, shared by the program and its installed files; its maintainer
+# and one-line summary as debian/control gives them.
 set(CHORVOX_APP_ID org.chorvox.chorvox)
-set(CHORVOX_MAINTAINER "CHORVOX maintainers <maintainers@chorvox.invalid>"
-    CACHE STRING "Maintainer field of the quick Debian package")
+file(READ ${CMAKE_SOURCE_DIR}/debian/control DEBIAN_CONTROL)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/control)
+string(REGEX MATCH "\nMaintainer: ([^\n]*)" maintainer "${DEBIAN_CONTROL}")
+set(CHORVOX_MAINTAINER "${CMAKE_MATCH_1}" CACHE STRING "Maintainer field of the quick Debian package")
+string(REGEX MATCH "\nDescription: ([^\n]*)" summary "${DEBIAN_CONTROL}")
+set(CHORVOX_SUMMARY "${CMAKE_MATCH_1}")
 string(REGEX REPLACE "^.*<(.*)>.*$" "\\1" CHORVOX_MAINTAINER_ADDRESS "${CHORVOX_MAINTAINER}")
 
 # Every release of debian/changelog (newest first) for the metainfo's history.
@@ -85,7 +90,7 @@ add_custom_command(
   OUTPUT ${DIST_DIR}/chorvox.1 ${DIST_DIR}/chorvox.1.gz
   COMMAND ${CMAKE_COMMAND} -E env CHORVOX_BINARY=$<TARGET_FILE:chorvox> LC_ALL=C.UTF-8
           ${HELP2MAN} --no-info --no-discard-stderr --locale=C.UTF-8 --section=1
-          "--name=two coupled calling animals: coupling maps, bifurcations, chorusing"
+          "--name=${CHORVOX_SUMMARY}"
           --include=${DIST_DIR}/chorvox.h2m --output=${DIST_DIR}/chorvox.1
           ${CMAKE_SOURCE_DIR}/tools/man-help.sh
   # Characters beyond ASCII as groff's own escapes: the page reads the same in every locale.
@@ -137,25 +142,20 @@ install(FILES ${DIST_DIR}/user-guide.md ${DIST_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The Debian package.
+# The quick Debian package, described as debian/control describes the one to hand on.
+string(REGEX MATCH "\nDescription: ([^\n]*)\n(( [^\n]*\n)*)" description "${DEBIAN_CONTROL}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chorvox)
 set(CPACK_PACKAGE_VENDOR "CHORVOX")
 set(CPACK_PACKAGE_CONTACT "${CHORVOX_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two coupled calling animals: coupling maps, bifurcations, chorusing")
-# The extended description as Debian shows it: lines of at most 79 characters, paragraphs
-# apart.
-set(CPACK_PACKAGE_DESCRIPTION [=[
-CHORVOX is a teaching and research tool about two coupled biological
-oscillators: two calling animals whose calls reset each other's rhythm through
-their phase response curves. It shows the phase coupling map, the response
-curves, Poincare maps and bifurcation diagrams of a pair, and runs an animated,
-audible real-time simulation of the two animals chorusing, on a PC-style colour
-text desktop with menus and hypertext help and a 16-colour graphics screen.
-
-Every screen also renders to PNG without a display, every computed table
-exports as JSON or CSV, and researchers can turn their own response-curve fits
-into animal files.]=])
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CHORVOX_SUMMARY}")
+# The extended description as plain text, lines without their leading blank, "." as an empty
+# line between paragraphs: CPack formats it for the package again.
+string(REGEX REPLACE "(^|\n) \\.(\n)" "\\1\\2" description "${CMAKE_MATCH_2}")
+string(REGEX REPLACE "(^|\n) " "\\1" description "${description}")
+string(STRIP "${description}" CPACK_PACKAGE_DESCRIPTION)
+# The DEB generator installs into /usr by itself; a packaging prefix set here would nest the
+# source archive's tree under usr/ as well.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CHORVOX_MAINTAINER}")
