@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontends/cli/commands.h"
@@ -333,20 +334,29 @@ struct HeldDirectory {
   int fd;
 };
 
-TEST_F(WorkDirTest, NothingIsReplacedWhileAnotherRunHasTheDirectory) {
+TEST_F(WorkDirTest, WhileAnotherRunHasTheDirectoryNothingIsReplacedOrEmptied) {
   const fs::path dir = root_ / "work";
   fs::create_directories(dir);
   const std::string earlier = ReadFile(fs::path(CHORVOX_RUN_DIR) / "CHORVOX.HLP");
+  WriteFile(dir / "TIERE.DAT", "animals");
   WriteFile(dir / "CHORVOX.HLP", earlier);
+  WriteFile(dir / "SCHIRM.TMP", "the other run's saved screen");
   const HeldDirectory held(dir);
   fs::current_path(dir);
-  try {
-    cli::ReplaceEarlierShippedFiles(shipped_);
-    ADD_FAILURE() << "replaced under another run";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.errorNumber(), EWOULDBLOCK) << DescribeIoError(e);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"replacing", [&] { cli::ReplaceEarlierShippedFiles(shipped_); }},
+      {"checking", [&] { cli::CheckWorkDir(dir); }},
+  };
+  for (const auto& [name, step] : steps) {
+    try {
+      step();
+      ADD_FAILURE() << name << " went on under another run";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.errorNumber(), EWOULDBLOCK) << DescribeIoError(e);
+    }
   }
   EXPECT_EQ(ReadFile(dir / "CHORVOX.HLP"), earlier);
+  EXPECT_EQ(ReadFile(dir / "SCHIRM.TMP"), "the other run's saved screen");
 }
 
 // --- the check before the program starts ---
@@ -402,23 +412,6 @@ TEST_F(WorkDirTest, TheCheckRefusesWhatTheProgramWouldFailOnLater) {
     EXPECT_EQ(Names(dir), names);  // what the check made for itself is gone again
     EXPECT_FALSE(fs::exists(dir / "victim"));
   }
-}
-
-TEST_F(WorkDirTest, TheCheckRefusesADirectoryAnotherRunHas) {
-  const fs::path dir = root_ / "work";
-  fs::create_directories(dir);
-  WriteFile(dir / "TIERE.DAT", "animals");
-  WriteFile(dir / "CHORVOX.HLP", "help");
-  WriteFile(dir / "SCHIRM.TMP", "the other run's saved screen");
-  const HeldDirectory held(dir);
-  fs::current_path(dir);
-  try {
-    cli::CheckWorkDir(dir);
-    ADD_FAILURE() << "passed";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.errorNumber(), EWOULDBLOCK) << DescribeIoError(e);
-  }
-  EXPECT_EQ(ReadFile(dir / "SCHIRM.TMP"), "the other run's saved screen");
 }
 
 TEST(ShippedDataDir, InstalledPrefixFirstThenTheBuildFolder) {
