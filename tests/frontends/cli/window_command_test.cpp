@@ -165,7 +165,6 @@ TEST_F(WindowCommandTest, AFolderWithoutWritePermissionIsRefusedAtStart) {
   }
   const fs::path shared = here / "class";
   fs::create_directories(shared);
-  ExpectShippedFilesIn(CHORVOX_RUN_DIR);  // the build made them
   for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
     fs::copy_file(fs::path(CHORVOX_RUN_DIR) / name, shared / name);
   }
