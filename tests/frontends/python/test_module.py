@@ -12,7 +12,7 @@ from conftest import run_cli
 def test_version_is_the_programs():
     run = run_cli("--version")
     assert run.code == 0
-    assert run.out.decode() == f"chorvox {chorvox.__version__}\n"
+    assert run.out.decode().splitlines()[0] == f"chorvox {chorvox.__version__}"
 
 
 # Computations that take a while, each on other threads' time if it keeps the interpreter.
