@@ -105,6 +105,25 @@ inline std::string CommandOutput(const std::string& command) {
   return out;
 }
 
+// A text without its blanks: text extracted from a PDF spaces words its own way.
+inline std::string WithoutBlanks(std::string s) {
+  s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); }),
+          s.end());
+  return s;
+}
+
+// The colour most pixels have: the background of a picture.
+inline Rgb MostCommonColour(const RgbImage& image) {
+  std::map<std::tuple<int, int, int>, int> counts;
+  for (size_t k = 0; k + 2 < image.rgb.size(); k += 3)
+    ++counts[{image.rgb[k], image.rgb[k + 1], image.rgb[k + 2]}];
+  auto best = std::max_element(counts.begin(), counts.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (best == counts.end()) return {};
+  const auto [r, g, b] = best->first;
+  return Rgb{uint8_t(r), uint8_t(g), uint8_t(b)};
+}
+
 // How a raster covers the PNG of the same screen, pixels inside the text boxes (and two pixels
 // around them) left out. A PNG pixel that is not the background is covered when a raster
 // pixel within one pixel has a similar colour (no channel more than kSimilar apart) or, when
