@@ -106,9 +106,9 @@ curves, Poincare maps and bifurcation diagrams of a pair, and runs an animated,
 audible real-time simulation of the two animals chorusing, on a PC-style colour
 text desktop with menus and hypertext help and a 16-colour graphics screen.
 
-Every screen also renders to PNG without a display, every computed table
-exports as JSON or CSV, and researchers can turn their own response-curve fits
-into animal files.]=])
+Every screen also renders to PNG without a display, or to SVG and PDF figures
+for print, every computed table exports as JSON or CSV, and researchers can
+turn their own response-curve fits into animal files.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -260,7 +260,7 @@ void Surface::Circle(int x, int y, int radius) {
   if (Clip(x - r, y - r, x + r, y + r).Empty()) return;
   const uint8_t v = DrawValue();
   if (DrawOp* op = Record(DrawKind::kArc, v)) {
-    op->x1 = viewport_.x1 + static_cast<long long>(x),
+    op->x1 = viewport_.x1 + static_cast<long long>(x);
     op->y1 = viewport_.y1 + static_cast<long long>(y);
     op->x2 = op->y2 = r;
   }
@@ -355,7 +355,7 @@ void Surface::Ellipse(int x, int y, int startDeg, int endDeg, int rx, int ry) {
   const ArcRange arc(startDeg, endDeg, rx, ry);
   const uint8_t v = DrawValue();
   if (DrawOp* op = Record(DrawKind::kArc, v)) {
-    op->x1 = viewport_.x1 + static_cast<long long>(x),
+    op->x1 = viewport_.x1 + static_cast<long long>(x);
     op->y1 = viewport_.y1 + static_cast<long long>(y);
     op->x2 = rx, op->y2 = ry;
     op->startDeg = arc.start, op->endDeg = arc.end, op->fullArc = arc.full;
