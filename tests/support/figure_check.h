@@ -4,10 +4,10 @@
 // the programs a reader would use (rsvg-convert, pdftoppm), their text elements read back,
 // and how well the raster covers the PNG's drawing outside the texts.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,41 +36,44 @@ inline std::string XmlUnescaped(std::string s) {
   return s;
 }
 
+// The value of an attribute in an element's start tag; empty when it has none.
+inline std::string AttributeOf(const std::string& tag, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const size_t at = tag.find(key);
+  if (at == std::string::npos) return {};
+  const size_t from = at + key.size();
+  return tag.substr(from, tag.find('"', from) - from);
+}
+
 // The text elements with their boxes: the advance along the baseline (textLength) and a
 // capital's height above it, through the element's transform.
 inline std::vector<FigureText> SvgTexts(const std::string& svg) {
   std::vector<FigureText> texts;
-  static const std::regex element(R"re(<text([^>]*)>([^<]*)</text>)re");
-  static const std::regex matrix(
-      R"re(transform="matrix\(([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+) ([-0-9.e]+)\)")re");
-  static const std::regex size(R"re(font-size="([0-9.e]+)")re");
-  static const std::regex length(R"re(textLength="([0-9.e]+)")re");
-  static const std::regex fill(R"re(fill="#([0-9a-f]{6})")re");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-       it != std::sregex_iterator(); ++it) {
-    const std::string attributes = (*it)[1];
-    std::smatch m, s, l, f;
+  for (size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
+    const size_t tagEnd = svg.find('>', at);
+    const size_t close = svg.find("</text>", tagEnd);
+    if (tagEnd == std::string::npos || close == std::string::npos) break;
+    const std::string tag = svg.substr(at, tagEnd - at);
     FigureText t;
-    t.utf8 = XmlUnescaped((*it)[2]);
-    if (std::regex_search(attributes, f, fill)) {
-      const unsigned long rgb = std::stoul(f[1], nullptr, 16);
+    t.utf8 = XmlUnescaped(svg.substr(tagEnd + 1, close - tagEnd - 1));
+    const std::string fill = AttributeOf(tag, "fill");
+    if (fill.size() == 7 && fill[0] == '#') {
+      const unsigned long rgb = std::stoul(fill.substr(1), nullptr, 16);
       t.fill = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
     }
-    if (!std::regex_search(attributes, m, matrix) || !std::regex_search(attributes, s, size) ||
-        !std::regex_search(attributes, l, length)) {
-      t.x1 = t.y1 = 1e9, t.x2 = t.y2 = -1e9;  // no box: matches nothing
-      texts.push_back(t);
-      continue;
-    }
     double a[6];
-    for (int k = 0; k < 6; ++k) a[k] = std::stod(m[k + 1]);
-    const double fontSize = std::stod(s[1]), advance = std::stod(l[1]);
-    t.x1 = t.y1 = 1e9, t.x2 = t.y2 = -1e9;
-    for (const double u : {0.0, advance}) {
-      for (const double v : {-0.73 * fontSize, 0.0}) {
-        const double x = a[0] * u + a[2] * v + a[4], y = a[1] * u + a[3] * v + a[5];
-        t.x1 = std::min(t.x1, x), t.x2 = std::max(t.x2, x);
-        t.y1 = std::min(t.y1, y), t.y2 = std::max(t.y2, y);
+    const std::string size = AttributeOf(tag, "font-size"), length = AttributeOf(tag, "textLength");
+    t.x1 = t.y1 = 1e9, t.x2 = t.y2 = -1e9;  // no box: matches nothing
+    if (std::sscanf(AttributeOf(tag, "transform").c_str(), "matrix(%lf %lf %lf %lf %lf %lf)", &a[0],
+                    &a[1], &a[2], &a[3], &a[4], &a[5]) == 6 &&
+        !size.empty() && !length.empty()) {
+      const double fontSize = std::stod(size), advance = std::stod(length);
+      for (const double u : {0.0, advance}) {
+        for (const double v : {-0.73 * fontSize, 0.0}) {
+          const double x = a[0] * u + a[2] * v + a[4], y = a[1] * u + a[3] * v + a[5];
+          t.x1 = std::min(t.x1, x), t.x2 = std::max(t.x2, x);
+          t.y1 = std::min(t.y1, y), t.y2 = std::max(t.y2, y);
+        }
       }
     }
     texts.push_back(t);
