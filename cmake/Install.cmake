@@ -88,7 +88,8 @@ foreach(size ${CHORVOX_ICON_SIZES})
 endforeach()
 install(FILES ${DIST_DIR}/chorvox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${DIST_DIR}/user-guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images ${CMAKE_SOURCE_DIR}/docs/lessons
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)

@@ -140,6 +140,20 @@ TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
     ++images;
   }
   EXPECT_GT(images, 0);
+  // The lesson sheets it links, beside it as well.
+  int lessons = 0;
+  for (size_t at = guide.find("](lessons/"); at != std::string::npos;
+       at = guide.find("](lessons/", at + 1)) {
+    const std::string link = guide.substr(at + 2, guide.find(')', at) - at - 2);
+    if (link.back() == '/') {
+      EXPECT_TRUE(fs::is_directory(doc / link)) << link;
+      continue;
+    }
+    EXPECT_EQ(ReadFile(doc / link), ReadFile(fs::path(CHORVOX_SOURCE_DIR) / "docs" / link)) << link;
+    EXPECT_FALSE(ReadFile(doc / link).empty()) << link;
+    ++lessons;
+  }
+  EXPECT_GT(lessons, 0);
   EXPECT_FALSE(Contains(guide, "](docs/"));
 }
 

@@ -61,8 +61,8 @@ constexpr long kMostSimSteps = 20'000'000L;
 const ScreenName& FindScreen(const std::string& name) {
   for (const ScreenName& s : kScreens)
     if (s.name == name) return s;
-  throw UsageError("--screen: unknown screen '" + name +
-                   "' (pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
+  throw UsageError("--screen: unknown screen " + Quoted(name) +
+                   " (pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
                    "bifurcation-b, simulation1, simulation2, simulation3)");
 }
 
@@ -99,7 +99,7 @@ BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const Screen
     else if (*r.view == "poincare")
       o.view = SelectionView::kPoincare;
     else
-      throw UsageError("--view: '" + *r.view + "' is neither pcm nor poincare");
+      throw UsageError("--view: " + Quoted(*r.view) + " is neither pcm nor poincare");
   }
   return o;
 }
@@ -285,7 +285,9 @@ void RegisterRenderCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--coupling-on-at", request->couplingOnAt, "Steps at which coupling goes on");
   cmd->add_option("--coupling-off-at", request->couplingOffAt, "Steps at which coupling goes off");
   AddFigureOptions(*cmd, request->figure);
-  cmd->add_option("-o,--output", request->output, "PNG, SVG or PDF file to write");
+  cmd->add_option("-o,--output", request->output, "PNG, SVG or PDF file to write")
+      ->check(OutputPath());
+  AddForceFlag(cmd);
   cmd->callback(
       [request, &exitCode] { exitCode = RunGuarded([&] { return RunRender(*request); }); });
 }

@@ -6,9 +6,10 @@
 
 #include "frontends/cli/commands.h"
 #include "frontends/cli/work_dir.h"
-#include "platform/errors.h"
-#include "program/program.h"
 #include "frontends/sdl/sdl_device.h"
+#include "platform/errors.h"
+#include "platform/output_file.h"
+#include "program/program.h"
 
 namespace chorvox::cli {
 
@@ -43,6 +44,8 @@ void RegisterWindowCommand(CLI::App& app, int& exitCode) {
                   "the shipped TIERE.DAT and CHORVOX.HLP where it lacks them")
       ->type_name("DIR");
   cmd->callback([workdir, &exitCode] {
+    // The interactive program ends like Quit on SIGTERM, after a write of its own under way.
+    KeepUsualSignals();
     exitCode = RunGuarded([&] {
       const bool perUser = workdir->empty();
       EnterWorkDir(perUser ? UserWorkDir() : std::filesystem::path(*workdir), ShippedDataDir(),

@@ -5,8 +5,11 @@
 #include <iostream>
 #include <string>
 
+#include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
+#include "platform/output_file.h"
+#include "platform/outside_text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The system's D-Bus library keeps a small allocation for the life of the process when the
@@ -28,6 +31,8 @@ extern "C" const char* __lsan_default_options() {
 int main(int argc, char** argv) {
   if (argc <= 1) return chorvox::cli::RunProgramInWindow();
   chorvox::cli::UseCheckedStandardOutput();
+  // An interrupted batch command leaves no temporary behind (`window` undoes this).
+  chorvox::RemoveTemporariesOnSignals();
   CLI::App app{"CHORVOX: two coupled calling animals", "chorvox"};
   app.set_version_flag("--version", "chorvox " CHORVOX_VERSION);
   app.require_subcommand(1);
@@ -43,7 +48,7 @@ int main(int argc, char** argv) {
   const std::string first = argv[1];
   if (!first.empty() && first[0] != '-' &&
       app.get_subcommands([&](CLI::App* s) { return s->check_name(first); }).empty()) {
-    std::cerr << "chorvox: unknown subcommand '" << first << "' (see --help)\n";
+    std::cerr << "chorvox: unknown subcommand " << chorvox::cli::Quoted(first) << " (see --help)\n";
     return chorvox::cli::kUsageExit;
   }
   try {
@@ -52,7 +57,7 @@ int main(int argc, char** argv) {
     // --help
     if (e.get_exit_code() == 0) return chorvox::cli::CloseStandardOutput(app.exit(e));
     // A command-line mistake is one line, like every other bad argument.
-    std::cerr << "chorvox: " << e.what() << " (see --help)\n";
+    std::cerr << "chorvox: " << chorvox::Printable(e.what()) << " (see --help)\n";
     return chorvox::cli::kUsageExit;
   }
   return chorvox::cli::CloseStandardOutput(exitCode);
