@@ -15,6 +15,8 @@
 #include "platform/errors.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/own_files.h"
+#include "platform/sha256.h"
 
 namespace chorvox::cli {
 namespace {
@@ -24,9 +26,14 @@ namespace fs = std::filesystem;
 // The shipped files are a few kilobytes; anything far larger is not one of them.
 constexpr size_t kMaxShippedBytes = 64 << 20;
 
-// What marks a directory as a working directory of the program.
-constexpr const char* kProgramFiles[] = {"TIERE.DAT", "CHORVOX.HLP", "SCHIRM.TMP", "HSCHIRM.TMP",
-                                         "HILFE.TMP"};
+struct ShippedChecksum {
+  const char* name;
+  const char* sha256;
+};
+// Generated from data/shipped-files.sha256.
+constexpr ShippedChecksum kShippedChecksums[] = {
+#include "shipped_checksums.inc"
+};
 
 class FileDescriptor {
  public:
@@ -93,7 +100,11 @@ void RefuseUnlessOursToFill(int dirFd, const fs::path& dir, WorkDirKind kind, bo
   }
   if ((st.st_mode & S_IWOTH) != 0) throw UsageError(refusal + "every user may write to it");
   if (kind == WorkDirKind::kPerUser || created || IsEmpty(dirFd)) return;
-  for (const char* name : kProgramFiles) {
+  // What marks a directory as a working directory of the program.
+  for (const char* name : kShippedFiles) {
+    if (Holds(dirFd, name)) return;
+  }
+  for (const char* name : kTemporaryFiles) {
     if (Holds(dirFd, name)) return;
   }
   throw UsageError(refusal +
@@ -110,7 +121,25 @@ bool CopyIn(const fs::path& dir, const fs::path& source, const std::string& name
               .empty();
 }
 
+// Whether the working directory and its file `name` belong to this user and the directory is
+// not one that every user may write to.
+bool OursToReplace(const char* name) {
+  struct stat dir {};
+  struct stat file {};
+  return ::stat(".", &dir) == 0 && dir.st_uid == ::geteuid() && (dir.st_mode & S_IWOTH) == 0 &&
+         ::lstat(name, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid() &&
+         static_cast<size_t>(file.st_size) <= kMaxShippedBytes;
+}
+
 }  // namespace
+
+bool IsShippedFile(const std::string& name, std::string_view bytes) {
+  const std::string digest = Sha256Hex(bytes);
+  for (const ShippedChecksum& c : kShippedChecksums) {
+    if (name == c.name && digest == c.sha256) return true;
+  }
+  return false;
+}
 
 fs::path UserWorkDir(const char* xdgDataHome, const char* home) {
   // Relative values are to be ignored, as the base directory rules say.
@@ -175,6 +204,52 @@ std::vector<std::string> EnterWorkDir(const fs::path& dir, const fs::path& shipp
   }
   if (::fchdir(dirFd.get()) != 0) ThrowIoError(dir.string());
   return copied;
+}
+
+bool HoldsNoShippedFile() {
+  for (const char* name : kShippedFiles) {
+    struct stat st {};
+    if (::lstat(name, &st) == 0 || errno != ENOENT) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ReplaceEarlierShippedFiles(const fs::path& shipped) {
+  std::vector<std::string> replaced;
+  if (shipped.empty()) return replaced;
+  // Not while another run reads these files (it would refuse this one soon after anyway).
+  const WorkingDirectoryLock lock;
+  for (const char* name : kShippedFiles) {
+    std::error_code ec;
+    if (!fs::is_regular_file(shipped / name, ec) || !OursToReplace(name)) continue;
+    const std::string current =
+        ReadWholeFile((shipped / name).string(), kMaxShippedBytes, InputKind::kDataFile);
+    const std::string mine = ReadWholeFile(name, kMaxShippedBytes, InputKind::kDataFile);
+    if (mine == current || !IsShippedFile(name, mine)) continue;
+    WriteOutputFile(name, current);
+    replaced.emplace_back(name);
+  }
+  return replaced;
+}
+
+void CheckWorkDir(const fs::path& shown) {
+  for (const char* name : kShippedFiles) {
+    FileDescriptor fd(::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) ThrowIoError((shown / name).string());
+  }
+  // Under the lock: a run that has the directory is refused, and no file of its is touched.
+  const WorkingDirectoryLock lock;
+  for (const char* name : kTemporaryFiles) {
+    struct stat st {};
+    const bool existed = ::lstat(name, &st) == 0;
+    try {
+      // Emptied if it was there: the program writes each of them before it reads it.
+      std::fclose(OpenOwnFile(name, true));
+    } catch (const IoError& e) {
+      throw IoError((shown / e.file()).string(), e.errorNumber(), e.detail());
+    }
+    if (!existed) ::unlink(name);
+  }
 }
 
 }  // namespace chorvox::cli

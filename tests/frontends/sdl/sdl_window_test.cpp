@@ -332,6 +332,10 @@ TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
 }
 
 TEST_F(SdlWindowTest, WithoutDisplayTheProgramSaysSoAndEnds) {
+  // A working directory the program accepts, so that it goes as far as the window.
+  for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
+    std::filesystem::copy_file(std::filesystem::path(CHORVOX_RUN_DIR) / name, name);
+  }
   for (const char* environment :
        {"SDL_VIDEODRIVER=nonexistent",
         // No desktop session: no falling back to an invisible window that waits for keys.
