@@ -105,6 +105,10 @@ std::optional<double> DiscontinuityOption(const std::string& text) {
   return d;
 }
 
+int ScaleOption(const std::string& text) {
+  return static_cast<int>(WholeOption("--scale", text, 1, 8));
+}
+
 long SweepStepsOption(const std::string& text) {
   return text.empty() ? 200
                       : static_cast<long>(WholeOption("--steps", text, 1, kMostSweepStepsOption));

@@ -46,6 +46,9 @@ std::string AnimalNumberOption(const std::string& utf8);
 // --discontinuity: "auto" (none: the fit finds it) or a number in 0..1.
 std::optional<double> DiscontinuityOption(const std::string& text);
 
+// --scale of a picture: 1..8 pixels per screen pixel.
+int ScaleOption(const std::string& text);
+
 // `chorvox sweep`'s --steps, 1..100000 (default 200), and --jobs, 1..1024 (default: all
 // cores).
 long SweepStepsOption(const std::string& text);

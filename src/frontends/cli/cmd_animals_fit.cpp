@@ -14,12 +14,11 @@
 #include "fitting/response_fit.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
+#include "frontends/cli/figure.h"
 #include "frontends/cli/files.h"
 #include "model/animal_csv.h"
 #include "model/animal_file.h"
 #include "platform/cp437.h"
-#include "platform/headless_device.h"
-#include "platform/render.h"
 #include "screens/fit_plot.h"
 
 namespace chorvox::cli {
@@ -167,13 +166,17 @@ std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const Playba
   return doc.dump() + "\n";
 }
 
-std::string PlotPng(const FitPlotData& data, const std::string& file) {
-  HeadlessDevice device;
-  Platform p(device);
-  DrawFitPlotScreen(p, data);
-  RgbImage image;
-  RenderSurface(p.gfx, 1, true, image);
-  return PngBytes(image, file);
+// The picture of the fit as the file name asks: PNG, SVG or PDF.
+std::string PlotBytes(const FitPlotData& data, const FitArgs& args) {
+  Figure figure = FigureFor(args.plot, {});
+  const AnimalRecord& a = data.animal;
+  figure.title = "Response-curve fit of animal " + Utf8FromCp437(a.number);
+  figure.description = "Made by chorvox animals fit from " + args.data + ": cycle " +
+                       std::to_string(a.cycleLength) + " ms, discontinuity " +
+                       std::to_string(a.discontinuity) + ", " + std::to_string(data.points.size()) +
+                       " playbacks.";
+  return FigureBytes(
+      figure, [&data](Platform& p) { DrawFitPlotScreen(p, data); }, args.plot);
 }
 
 int RunFit(const FitArgs& args) {
@@ -210,7 +213,7 @@ int RunFit(const FitArgs& args) {
   std::optional<UpdateLock> tableLock;
   if (!args.append.empty()) tableLock.emplace(args.append);
   const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, animal);
-  const std::string png = args.plot.empty() ? "" : PlotPng(data, args.plot);
+  const std::string plot = args.plot.empty() ? "" : PlotBytes(data, args);
 
   // Both files are opened (their temporaries created) before either is written, so that a
   // path that cannot be written leaves the other file as it was.
@@ -218,7 +221,7 @@ int RunFit(const FitArgs& args) {
   if (!args.append.empty()) tableFile = std::make_unique<OutputFile>(args.append);
   if (!args.plot.empty()) plotFile = std::make_unique<OutputFile>(args.plot);
   if (tableFile) tableFile->Write(appended);
-  if (plotFile) plotFile->Write(png);
+  if (plotFile) plotFile->Write(plot);
   if (tableFile) tableFile->Finish();
   if (plotFile) plotFile->Finish();
   if (!r.json && !data.fit.outliers.empty()) {
@@ -248,7 +251,8 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
                   "Free cycle in ms (default: the median of the unperturbed cycles)");
   fit->add_option("--discontinuity", args->discontinuity,
                   "The discontinuity, 0..1, or auto to fit it (default auto)");
-  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG")->check(OutputPath());
+  fit->add_option("--plot", args->plot, "Write a picture of the fit (.png, .svg or .pdf)")
+      ->check(OutputPath());
   fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
       ->check(OutputPath());
   AddForceFlag(fit);

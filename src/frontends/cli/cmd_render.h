@@ -1,15 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// `chorvox render`: one screen of the program drawn on the headless device and written as PNG.
+// `chorvox render`: one screen of the program drawn on the headless device and written as a
+// PNG image or an SVG or PDF figure.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontends/cli/figure.h"
 #include "frontends/cli/render_request.h"
 #include "platform/platform.h"
 
 namespace chorvox::cli {
 
+struct RenderRequest : ScreenRequest {
+  FigureOptionTexts figure;  // format, theme, scale, width
+  std::string output;
+};
+
 // Checks the request and draws its screen into `p` exactly as the window would show it.
 // Throws UsageError for a bad argument, IoError when the animal file cannot be read.
 void DrawRequestedScreen(Platform& p, const RenderRequest& request);
-// The whole command: draws the screen and writes the PNG at the requested scale.
+// The whole command: draws the screen and writes its picture as the options ask.
 int RunRender(const RenderRequest& request);
 
 }  // namespace chorvox::cli

@@ -2,9 +2,7 @@
 #include "frontends/cli/render_request.h"
 
 #include <array>
-#include <string_view>
 
-#include "computations/sweep.h"
 #include "frontends/cli/args.h"
 #include "model/range_defaults.h"
 #include "platform/headless_device.h"
@@ -14,24 +12,25 @@
 namespace chorvox::cli {
 namespace {
 
-struct ScreenName {
-  std::string_view name;
-  ScreenKind kind;
-  SweepKind sweep;
-  SimulationMode mode;
-};
 constexpr std::array<ScreenName, 9> kScreens{{
-    {"pcm", ScreenKind::kCouplingMap, SweepKind::kPhase, SimulationMode::kSimulation},
-    {"prc", ScreenKind::kPrc, SweepKind::kPhase, SimulationMode::kSimulation},
-    {"bifurcation-phase", ScreenKind::kBifurcation, SweepKind::kPhase, SimulationMode::kSimulation},
-    {"bifurcation-cycle", ScreenKind::kBifurcation, SweepKind::kCycle, SimulationMode::kSimulation},
+    {"pcm", ScreenKind::kCouplingMap, SweepKind::kPhase, SimulationMode::kSimulation,
+     "Phase coupling map"},
+    {"prc", ScreenKind::kPrc, SweepKind::kPhase, SimulationMode::kSimulation,
+     "Phase response curves and Poincaré maps"},
+    {"bifurcation-phase", ScreenKind::kBifurcation, SweepKind::kPhase, SimulationMode::kSimulation,
+     "Bifurcation diagram of the coupled phases"},
+    {"bifurcation-cycle", ScreenKind::kBifurcation, SweepKind::kCycle, SimulationMode::kSimulation,
+     "Bifurcation diagram of the cycle lengths"},
     {"bifurcation-a", ScreenKind::kBifurcation, SweepKind::kOscillatorA,
-     SimulationMode::kSimulation},
+     SimulationMode::kSimulation, "Bifurcation diagram of oscillator A"},
     {"bifurcation-b", ScreenKind::kBifurcation, SweepKind::kOscillatorB,
-     SimulationMode::kSimulation},
-    {"simulation1", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kSimulation},
-    {"simulation2", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kCouplingMap},
-    {"simulation3", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kPrcPoincare},
+     SimulationMode::kSimulation, "Bifurcation diagram of oscillator B"},
+    {"simulation1", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kSimulation,
+     "Chorusing simulation"},
+    {"simulation2", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kCouplingMap,
+     "Chorusing simulation with the phase coupling map"},
+    {"simulation3", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kPrcPoincare,
+     "Chorusing simulation with response curves and Poincaré maps"},
 }};
 
 // Width of the bifurcation diagram frame: the cursor runs over columns 0..229.
@@ -61,7 +60,7 @@ std::vector<long> ParseSteps(const char* option, const std::vector<std::string>&
 }
 
 // The options of a bifurcation screen as given; the range is resolved with the animals.
-BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const ScreenName& screen) {
+BifurcationRenderOptions BifurcationOptions(const ScreenRequest& r, const ScreenName& screen) {
   BifurcationRenderOptions o;
   o.kind = screen.sweep;
   o.steps = static_cast<uint16_t>(
@@ -83,7 +82,7 @@ BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const Screen
 
 }  // namespace
 
-ScreenKind CheckRenderScreen(const RenderRequest& r) {
+const ScreenName& CheckRenderScreen(const ScreenRequest& r) {
   RequireOption(r.screen, "--screen");
   const ScreenName& screen = FindScreen(r.screen);
   const bool bifurcation = screen.kind == ScreenKind::kBifurcation;
@@ -97,45 +96,46 @@ ScreenKind CheckRenderScreen(const RenderRequest& r) {
   RejectUnless(simulation, r.simSteps.has_value(), "--sim-steps", "simulation");
   RejectUnless(simulation, !r.couplingOnAt.empty(), "--coupling-on-at", "simulation");
   RejectUnless(simulation, !r.couplingOffAt.empty(), "--coupling-off-at", "simulation");
-  return screen.kind;
+  return screen;
 }
 
-RenderOptions CheckRenderOptions(const RenderRequest& r, ScreenKind kind) {
-  const ScreenName& screen = FindScreen(r.screen);
-  RenderOptions o;
-  o.kind = kind;
-  if (kind == ScreenKind::kBifurcation) {
-    o.bifurcation = BifurcationOptions(r, screen);
-    o.minFactor = r.minFactor.value_or("");
-    o.maxFactor = r.maxFactor.value_or("");
-  }
-  if (kind == ScreenKind::kSimulation) {
-    o.simulation.mode = screen.mode;
-    o.simulation.simSteps =
+CheckedRender CheckRenderOptions(const ScreenRequest& r, const ScreenName& screen) {
+  CheckedRender checked;
+  checked.screen = &screen;
+  if (screen.kind == ScreenKind::kBifurcation) checked.bif = BifurcationOptions(r, screen);
+  if (screen.kind == ScreenKind::kSimulation) {
+    SimulationRenderOptions& sim = checked.sim;
+    sim.mode = screen.mode;
+    sim.simSteps =
         r.simSteps ? static_cast<long>(WholeOption("--sim-steps", *r.simSteps, 0, kMostSimSteps))
                    : 0;
-    o.simulation.couplingOnAt = ParseSteps("--coupling-on-at", r.couplingOnAt);
-    o.simulation.couplingOffAt = ParseSteps("--coupling-off-at", r.couplingOffAt);
+    sim.couplingOnAt = ParseSteps("--coupling-on-at", r.couplingOnAt);
+    sim.couplingOffAt = ParseSteps("--coupling-off-at", r.couplingOffAt);
   }
-  return o;
+  return checked;
 }
 
-int RenderScale(const RenderRequest& r) {
-  return r.scale ? static_cast<int>(WholeOption("--scale", *r.scale, 1, 8)) : 1;
+void TakeAnimals(CheckedRender& checked, const ScreenRequest& r, const AnimalRecord& a,
+                 const AnimalRecord& b) {
+  checked.a = a;
+  checked.b = b;
+  if (checked.screen->kind == ScreenKind::kBifurcation) {
+    const SweepRange range = ResolveSweepRange(a, b, r.minFactor.value_or(""),
+                                               r.maxFactor.value_or(""), checked.bif.steps);
+    checked.bif.minFactor = range.minFactor;
+    checked.bif.maxFactor = range.maxFactor;
+  } else {
+    MakePair(a, b);  // refuses a pair the model cannot compute with
+  }
 }
 
-void DrawRenderScreen(Platform& p, const RenderOptions& o, const AnimalRecord& a,
-                      const AnimalRecord& b) {
-  if (o.kind == ScreenKind::kBifurcation) {
-    BifurcationRenderOptions bif = o.bifurcation;
-    const SweepRange range = ResolveSweepRange(a, b, o.minFactor, o.maxFactor, bif.steps);
-    bif.minFactor = range.minFactor;
-    bif.maxFactor = range.maxFactor;
-    RenderBifurcationScreen(p, AnimalPair{a, b}, bif);
+void DrawChecked(Platform& p, const CheckedRender& c) {
+  if (c.screen->kind == ScreenKind::kBifurcation) {
+    RenderBifurcationScreen(p, AnimalPair{c.a, c.b}, c.bif);
     return;
   }
-  const OscillatorPair pair = MakePair(a, b);
-  switch (o.kind) {
+  const OscillatorPair pair = MakePair(c.a, c.b);
+  switch (c.screen->kind) {
     case ScreenKind::kCouplingMap:
       DrawCouplingMapScreen(p, pair);
       break;
@@ -143,7 +143,7 @@ void DrawRenderScreen(Platform& p, const RenderOptions& o, const AnimalRecord& a
       DrawPrcPoincareScreen(p, pair);
       break;
     default:
-      RenderSimulationScreen(p, pair, o.simulation);
+      RenderSimulationScreen(p, pair, c.sim);
       break;
   }
 }

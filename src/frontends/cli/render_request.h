@@ -6,8 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "computations/sweep.h"
 #include "model/oscillator.h"
 #include "platform/platform.h"
 #include "platform/render.h"
@@ -16,7 +18,8 @@
 
 namespace chorvox::cli {
 
-struct RenderRequest {
+// A screen and its options as given on the command line.
+struct ScreenRequest {
   std::string screen;  // pcm, prc, bifurcation-phase|cycle|a|b, simulation1..3
   std::string animalsFile = "TIERE.DAT";
   std::string a, b;
@@ -24,35 +27,39 @@ struct RenderRequest {
   std::optional<std::string> cursor;                       // bifurcation screens
   bool select = false;                                     // bifurcation screens
   std::optional<std::string> view;                         // pcm | poincare
-  std::optional<std::string> scale;                        // 1..8, default 1
   std::optional<std::string> simSteps;                     // simulation screens
   std::vector<std::string> couplingOnAt, couplingOffAt;    // simulation screens
-  std::string output;
 };
 
 enum class ScreenKind { kCouplingMap, kPrc, kBifurcation, kSimulation };
 
-// A request's screen and the values of its options, checked.
-struct RenderOptions {
-  ScreenKind kind = ScreenKind::kCouplingMap;
-  BifurcationRenderOptions bifurcation;  // the range is resolved with the animals
-  std::string minFactor, maxFactor;      // as given; empty: the range dialog's default
-  SimulationRenderOptions simulation;
-  // The bifurcation screens take a bare periodic B: the sweep sets its cycle length.
-  bool SweepsB() const { return kind == ScreenKind::kBifurcation; }
+struct ScreenName {
+  std::string_view name;
+  ScreenKind kind;
+  SweepKind sweep;
+  SimulationMode mode;
+  std::string_view title;  // of a figure
+};
+
+// A request whose arguments are checked and whose animals are taken, ready to draw.
+struct CheckedRender {
+  const ScreenName* screen = nullptr;
+  AnimalRecord a, b;
+  BifurcationRenderOptions bif;
+  SimulationRenderOptions sim;
 };
 
 // UsageError unless --screen names a screen and every option given applies to it.
-ScreenKind CheckRenderScreen(const RenderRequest& request);
+const ScreenName& CheckRenderScreen(const ScreenRequest& request);
 // The values of the screen's options; UsageError for one out of its range.
-RenderOptions CheckRenderOptions(const RenderRequest& request, ScreenKind kind);
-// --scale, 1..8 (default 1).
-int RenderScale(const RenderRequest& request);
+CheckedRender CheckRenderOptions(const ScreenRequest& request, const ScreenName& screen);
+// The two animals of the screen, with the sweep range of a bifurcation screen resolved
+// (--min and --max of the request); UsageError when they do not suit the model.
+void TakeAnimals(CheckedRender& checked, const ScreenRequest& request, const AnimalRecord& a,
+                 const AnimalRecord& b);
 
-// Draws the screen of the options with the two animals into `p`; UsageError when the animals
-// or the sweep range do not suit the model.
-void DrawRenderScreen(Platform& p, const RenderOptions& options, const AnimalRecord& a,
-                      const AnimalRecord& b);
+// Draws the checked screen into `p`.
+void DrawChecked(Platform& p, const CheckedRender& checked);
 // What `draw` leaves on the graphics screen of a headless device, at `scale`: a screen that
 // waits for a key shows what the window would show then.
 void RenderHeadless(const std::function<void(Platform&)>& draw, int scale, RgbImage& out);

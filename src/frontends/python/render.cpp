@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/cli/args.h"
 #include "frontends/cli/render_request.h"
 #include "frontends/python/bindings.h"
 #include "frontends/python/python_support.h"
@@ -29,7 +30,8 @@ py::array_t<uint8_t> Render(const std::string& screen, const AnimalRecord& a, co
                             const std::vector<long long>& couplingOnAt,
                             const std::vector<long long>& couplingOffAt, long long scale) {
   // The keyword arguments as the command's options, so that they pass its checks in its order.
-  cli::RenderRequest r;
+  const int pixelScale = cli::ScaleOption(WholeText(scale));
+  cli::ScreenRequest r;
   r.screen = screen;
   if (minFactor) r.minFactor = RealText(*minFactor);
   if (maxFactor) r.maxFactor = RealText(*maxFactor);
@@ -40,14 +42,12 @@ py::array_t<uint8_t> Render(const std::string& screen, const AnimalRecord& a, co
   if (simSteps) r.simSteps = WholeText(*simSteps);
   r.couplingOnAt = StepTexts(couplingOnAt);
   r.couplingOffAt = StepTexts(couplingOffAt);
-  r.scale = WholeText(scale);
-  const int pixelScale = cli::RenderScale(r);
-  const cli::RenderOptions options = cli::CheckRenderOptions(r, cli::CheckRenderScreen(r));
+  cli::CheckedRender checked = cli::CheckRenderOptions(r, cli::CheckRenderScreen(r));
+  cli::TakeAnimals(checked, r, a, b);
   RgbImage image;
   {
     py::gil_scoped_release release;
-    cli::RenderHeadless([&](Platform& p) { cli::DrawRenderScreen(p, options, a, b); }, pixelScale,
-                        image);
+    cli::RenderHeadless([&](Platform& p) { cli::DrawChecked(p, checked); }, pixelScale, image);
   }
   py::array_t<uint8_t> pixels({image.height, image.width, 3});
   std::copy(image.rgb.begin(), image.rgb.end(), pixels.mutable_data());
