@@ -38,8 +38,8 @@ const AnimalFileRead& ReadAnimalsOnce(const std::string& path) {
 }  // namespace
 
 std::string Quoted(std::string_view text) {
-  // Appended piece by piece: g++ 12 mistakes "'" + text + "'" here for an overlapping copy
-  // (-Wrestrict) when the code is position-independent.
+  // Appended piece by piece: inlined into the option checks below, "'" + text + "'" makes
+  // g++ 12 warn of an overlapping copy that cannot happen (-Wrestrict).
   std::string quoted(1, '\'');
   quoted += EchoToken(text);
   quoted += '\'';

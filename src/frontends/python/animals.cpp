@@ -29,11 +29,12 @@ using Coefficients = std::array<double, 4>;
 std::string RecordText(const char* field, const std::string& utf8) {
   std::string cp437;
   if (!TryCp437(utf8, cp437)) {
-    throw py::value_error(std::string(field) + ": '" + utf8 +
-                          "' holds a character outside code page 437");
+    throw py::value_error(std::string(field) + ": " + cli::Quoted(utf8) +
+                          " holds a character outside code page 437");
   }
   if (cp437.size() > 3) {
-    throw py::value_error(std::string(field) + ": '" + utf8 + "' is longer than 3 characters");
+    throw py::value_error(std::string(field) + ": " + cli::Quoted(utf8) +
+                          " is longer than 3 characters");
   }
   return cp437;
 }
@@ -142,12 +143,12 @@ void WriteAnimals(const py::object& pathArgument, const std::vector<AnimalRecord
                   const std::optional<std::string>& format, bool force) {
   const std::string path = PathArgument(pathArgument);
   if (path.empty() || path == "-") {
-    throw py::value_error("path: '" + path +
-                          "' is standard output to the command line; give a file name");
+    throw py::value_error("path: " + cli::Quoted(path) +
+                          " is standard output to the command line; give a file name");
   }
   const std::string form = format.value_or(EndsWithCsv(path) ? "csv" : "dat");
   if (form != "csv" && form != "dat") {
-    throw py::value_error("format: '" + form + "' is neither csv nor dat");
+    throw py::value_error("format: " + cli::Quoted(form) + " is neither csv nor dat");
   }
   if (animals.size() > static_cast<size_t>(kMaxAnimals)) {
     throw py::value_error(std::to_string(animals.size()) + " animals, at most " +
