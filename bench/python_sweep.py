@@ -28,29 +28,29 @@ B = chorvox.Animal("2", "65", 4000, 0.7432, (0.0178, 0.1621, 0.0796, -0.0074),
 KINDS = {"phase": 0, "cycle": 1}
 
 
-def median_ms(run, repeats):
+def times_ms(run, repeats):
     run()  # warm up
     times = []
     for _ in range(repeats):
         start = time.perf_counter()
         run()
         times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
+    return times
 
 
 def cpp_ms(build):
-    """bench_core's sweeps: {(kind, all_cores): median real time in ms}."""
+    """bench_core's sweeps: {(kind, all_cores): [real time in ms of each repetition]}."""
     out = subprocess.run([build / "bench_core", "--benchmark_filter=BM_Sweep",
                           "--benchmark_repetitions=9", "--benchmark_format=json"],
                          capture_output=True, text=True, check=True).stdout
     result = {}
     for entry in json.loads(out)["benchmarks"]:
-        if entry.get("aggregate_name") != "median":
+        if entry.get("run_type") != "iteration":
             continue
         name = entry["run_name"]  # BM_SweepOneCore/0, BM_SweepAllCores/1/real_time
         kind = [k for k, v in KINDS.items() if f"/{v}" in name][0]
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[entry["time_unit"]]
-        result[(kind, "AllCores" in name)] = entry["real_time"] * scale
+        result.setdefault((kind, "AllCores" in name), []).append(entry["real_time"] * scale)
     return result
 
 
@@ -59,23 +59,27 @@ def main():
     work = pathlib.Path(tempfile.mkdtemp(prefix="chorvox-bench-"))
     chorvox.write_animals(work / "TIERE.DAT", [A, B])
     a, b = chorvox.read_animals(work / "TIERE.DAT")
-    # Rounds of both, one after the other, so that the load of a shared machine falls on both.
+    # Rounds of both, one after the other, so that the load of a shared machine falls on both;
+    # the medians say what a call takes, the fastest runs what it takes on an idle core.
     rounds = 7
     cpp, mine = {}, {}
     for _ in range(rounds):
         for key, ms in cpp_ms(build).items():
-            cpp.setdefault(key, []).append(ms)
+            cpp.setdefault(key, []).extend(ms)
         for key in cpp:
             kind, all_cores = key
             jobs = 0 if all_cores else 1
-            ms = median_ms(lambda: chorvox.sweep(a, b, kind, 0.5, 1.5, 1000, jobs=jobs), 25)
-            mine.setdefault(key, []).append(ms)
-    print(f"sweep of 1001 columns ({os.cpu_count()} cores), medians of {rounds} rounds")
-    print(f"{'kind':6} {'cores':5} {'module ms':>10} {'C++ ms':>8} {'ratio':>6}")
+            mine.setdefault(key, []).extend(
+                times_ms(lambda: chorvox.sweep(a, b, kind, 0.5, 1.5, 1000, jobs=jobs), 25))
+    print(f"sweep of 1001 columns ({os.cpu_count()} cores), {rounds} rounds of both")
+    print(f"{'kind':6} {'cores':5} {'module ms':>16} {'C++ ms':>16} {'ratio':>12}")
+    print(f"{'':12} {'median':>8}{'min':>8} {'median':>8}{'min':>8} {'median':>6}{'min':>6}")
     for key in sorted(cpp, key=lambda k: (KINDS[k[0]], k[1])):
         kind, all_cores = key
-        m, c = statistics.median(mine[key]), statistics.median(cpp[key])
-        print(f"{kind:6} {'all' if all_cores else '1':5} {m:10.3f} {c:8.3f} {m / c:6.2f}")
+        m, c = mine[key], cpp[key]
+        mm, cm = statistics.median(m), statistics.median(c)
+        print(f"{kind:6} {'all' if all_cores else '1':5} {mm:8.3f}{min(m):8.3f} {cm:8.3f}"
+              f"{min(c):8.3f} {mm / cm:6.2f}{min(m) / min(c):6.2f}")
 
     command = [build / "chorvox", "sweep", "--animals", work / "TIERE.DAT", "--a", "1", "--b",
                "2", "--min", "0.5", "--max", "1.5", "--steps", "1000"]
@@ -85,8 +89,8 @@ def main():
         for _ in range(processes):
             json.loads(subprocess.run(command, capture_output=True, check=True).stdout)
 
-    per_process = median_ms(loop, 3) / processes
-    module = median_ms(lambda: chorvox.sweep(a, b, "phase", 0.5, 1.5, 1000), 51)
+    per_process = statistics.median(times_ms(loop, 3)) / processes
+    module = statistics.median(times_ms(lambda: chorvox.sweep(a, b, "phase", 0.5, 1.5, 1000), 51))
     print(f"a loop of {processes} `chorvox sweep` processes, each parsed with json.loads: "
           f"{per_process:.2f} ms a sweep, {per_process / module:.0f} x the module's {module:.3f} ms")
 
