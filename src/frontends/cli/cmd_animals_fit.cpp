@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fitting/playback_table.h"
+#include "fitting/response_fit.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "fitting/playback_table.h"
-#include "fitting/response_fit.h"
 #include "model/animal_csv.h"
 #include "model/animal_file.h"
 #include "platform/cp437.h"

@@ -5,10 +5,10 @@
 #include <array>
 #include <string_view>
 
+#include "computations/sweep.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "computations/sweep.h"
 #include "model/range_defaults.h"
 #include "platform/errors.h"
 #include "platform/headless_device.h"

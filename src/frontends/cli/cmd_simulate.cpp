@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "computations/sim_engine.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "computations/sim_engine.h"
 #include "platform/errors.h"
 
 namespace chorvox::cli {
