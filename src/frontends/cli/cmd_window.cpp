@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -7,28 +8,47 @@
 #include "frontends/cli/commands.h"
 #include "frontends/cli/work_dir.h"
 #include "platform/errors.h"
+#include "platform/realtime_device.h"
+#include "platform/window_host.h"
 #include "program/program.h"
-#include "frontends/sdl/sdl_device.h"
 
 namespace chorvox::cli {
+namespace {
+
+// The window's module of this process's own binary, as installed or in the build folder.
+std::filesystem::path OwnWindowModule() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return WindowModulePath(ec ? std::filesystem::path("chorvox") : self, CHORVOX_MODULE_FROM_BINDIR);
+}
+
+}  // namespace
 
 int RunProgramInWindow() {
-  std::unique_ptr<SdlDevice> device;
+  return RunProgramInWindow(OwnWindowModule());
+}
+
+int RunProgramInWindow(const std::filesystem::path& module) {
+  std::unique_ptr<WindowHost> host;
   try {
-    device = std::make_unique<SdlDevice>();
+    host = OpenWindowHost(module);
   } catch (const DisplayUnavailable& e) {
     std::cerr << "chorvox: cannot open a window: " << e.what()
               << "; use `chorvox headless` to run without a display\n";
     return 1;
-  }
-  try {
-    Platform p(*device);
-    return RunProgram(p);
-  } catch (const ProgramExit& e) {
-    return e.code;
   } catch (const IoError& e) {
     std::cerr << DescribeIoError(e) << "\n";
     return e.errorNumber();
+  }
+  RealTimeDevice device(*host);
+  try {
+    Platform p(device);
+    host->SetScreens(&p.text, &p.gfx);
+    const int code = RunProgram(p);
+    host->SetScreens(nullptr, nullptr);
+    return code;
+  } catch (const ProgramExit& e) {
+    return e.code;
   }
 }
 

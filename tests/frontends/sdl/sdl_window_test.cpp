@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The desktop window on SDL's offscreen video and dummy audio drivers: keys pushed as SDL
-// events, frames seen through the test hook, the tone generator, the whole program.
+// events, frames seen through the test hook, the tone generator, the icon, the whole
+// program loading the window's module.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,16 +14,19 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "frontends/cli/commands.h"
+#include "frontends/sdl/sdl_host.h"
+#include "frontends/sdl/window_icon.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "platform/realtime_device.h"
 #include "platform/render.h"
 #include "support/program_run.h"
 #include "support/run_binary.h"
-#include "frontends/sdl/sdl_device.h"
 
 namespace chorvox {
 namespace {
@@ -59,12 +64,19 @@ class SdlWindowTest : public ::testing::Test {
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   }
-  void TearDown() override { SdlDevice::SetFrameObserverForTesting(nullptr); }
+  void TearDown() override { RealTimeDevice::SetFrameObserverForTesting(nullptr); }
   testing::ScratchDir dir_{false};
 };
 
+// The window's host and the program's device over it.
+struct Window {
+  SdlHost host;
+  RealTimeDevice device{host};
+};
+
 TEST_F(SdlWindowTest, KeysArriveAsPcCodes) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
   EXPECT_FALSE(device.KeyPressed());
   PushKey(SDLK_F1);
@@ -84,7 +96,8 @@ TEST_F(SdlWindowTest, KeysArriveAsPcCodes) {
 }
 
 TEST_F(SdlWindowTest, KeysPressedDuringDelayAreKept) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
   PushText("k");
   device.Delay(20);
@@ -93,22 +106,25 @@ TEST_F(SdlWindowTest, KeysPressedDuringDelayAreKept) {
 }
 
 TEST_F(SdlWindowTest, FullScreenKeysAreTheWindowsOwn) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
-  ASSERT_FALSE(device.IsFullScreen());
+  ASSERT_FALSE(w.host.IsFullScreen());
   PushKey(SDLK_F11);
   PushText("x");
   EXPECT_EQ(device.ReadKey(), 'x');
-  EXPECT_TRUE(device.IsFullScreen());
+  EXPECT_TRUE(w.host.IsFullScreen());
   PushKey(SDLK_RETURN, KMOD_LALT);
   PushText("y");
   EXPECT_EQ(device.ReadKey(), 'y');  // no Enter
-  EXPECT_FALSE(device.IsFullScreen());
+  EXPECT_FALSE(w.host.IsFullScreen());
 }
 
 TEST_F(SdlWindowTest, F12SavesTheScreenAsPngAndIsNotSeen) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
+  w.host.SetScreens(&p.text, &p.gfx);
   p.text.SetTextMode(3);
   PushKey(SDLK_F12);
   PushText("x");
@@ -127,7 +143,8 @@ TEST_F(SdlWindowTest, F12SavesTheScreenAsPngAndIsNotSeen) {
 
 TEST_F(SdlWindowTest, ClosingTheWindowEndsLikeQuit) {
   {
-    SdlDevice device;
+    Window w;
+    RealTimeDevice& device = w.device;
     Platform p(device);
     PushWindowClose();
     try {
@@ -138,7 +155,8 @@ TEST_F(SdlWindowTest, ClosingTheWindowEndsLikeQuit) {
     }
   }
   {
-    SdlDevice device;
+    Window w;
+    RealTimeDevice& device = w.device;
     Platform p(device);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -149,12 +167,13 @@ TEST_F(SdlWindowTest, ClosingTheWindowEndsLikeQuit) {
 
 // The frame shown is the active screen as the renderer draws it.
 TEST_F(SdlWindowTest, ShowsTheActiveScreen) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
   RgbImage seen;
   bool seenGraphics = false;
   int frames = 0;
-  SdlDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
+  RealTimeDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
     seen = image;
     seenGraphics = graphics;
     ++frames;
@@ -185,7 +204,7 @@ TEST_F(SdlWindowTest, ShowsTheActiveScreen) {
   EXPECT_EQ(seen.rgb, expected.rgb);
 
   // Nothing changed: waiting again shows no new frame.
-  SdlDevice::SetFrameObserverForTesting([&](const RgbImage&, bool) { ++frames; });
+  RealTimeDevice::SetFrameObserverForTesting([&](const RgbImage&, bool) { ++frames; });
   const int before = frames;
   PushText("m");
   EXPECT_EQ(device.ReadKey(), 'm');
@@ -194,7 +213,8 @@ TEST_F(SdlWindowTest, ShowsTheActiveScreen) {
 }
 
 TEST_F(SdlWindowTest, ClockIsTheLocalTimeOfDay) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   const auto hundredthsOfDay = [](int h, int m, int s, int c) {
     return ((h * 60 + m) * 60 + s) * 100 + c;
   };
@@ -219,13 +239,19 @@ TEST_F(SdlWindowTest, ClockIsTheLocalTimeOfDay) {
   }
 }
 
-TEST_F(SdlWindowTest, WithoutAudioDeviceTheToneIsSilent) {
+TEST_F(SdlWindowTest, WithoutAudioDeviceTheToneIsSilentAndTheProgramSaysSoOnce) {
   setenv("SDL_AUDIODRIVER", "nonexistent", 1);
-  SdlDevice device;
-  EXPECT_FALSE(device.HasAudio());
-  device.Sound(1000);
-  device.Delay(5);
-  device.NoSound();
+  ::testing::internal::CaptureStderr();
+  {
+    Window w;
+    EXPECT_FALSE(w.host.HasAudio());
+    w.device.Sound(1000);
+    w.device.Delay(5);
+    w.device.Tone(1, 2000);
+    w.device.NoSound();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "chorvox: no sound device: running silently\n");
 }
 
 // The disk audio driver writes what the callback produced: a square wave of the frequency.
@@ -233,12 +259,12 @@ TEST_F(SdlWindowTest, ToneIsASquareWaveOfTheFrequency) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", "tone.raw", 1);
   {
-    SdlDevice device;
-    if (!device.HasAudio()) GTEST_SKIP() << "no disk audio driver";
-    device.Sound(1000);
-    device.Delay(300);
-    device.NoSound();
-    device.Delay(100);
+    Window w;
+    if (!w.host.HasAudio()) GTEST_SKIP() << "no disk audio driver";
+    w.device.Sound(1000);
+    w.device.Delay(300);
+    w.device.NoSound();
+    w.device.Delay(100);
   }
   const std::string raw = testing::ReadFile("tone.raw");
   const size_t n = raw.size() / 2;
@@ -260,10 +286,54 @@ TEST_F(SdlWindowTest, ToneIsASquareWaveOfTheFrequency) {
   EXPECT_NEAR(44100.0 / period, 1000.0, 5.0);
 }
 
+// Both voices at once, as when both animals call: their square waves add up.
+TEST_F(SdlWindowTest, TwoVoicesSoundAtOnce) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "tones.raw", 1);
+  {
+    Window w;
+    if (!w.host.HasAudio()) GTEST_SKIP() << "no disk audio driver";
+    w.device.Tone(0, 1000);
+    w.device.Tone(1, 1500);
+    w.device.Delay(300);
+    w.device.Tone(0, 0);  // B's voice on alone
+    w.device.Delay(200);
+    w.device.NoSound();
+    w.device.Delay(100);
+  }
+  const std::string raw = testing::ReadFile("tones.raw");
+  std::vector<int16_t> s(raw.size() / 2);
+  std::memcpy(s.data(), raw.data(), s.size() * 2);
+  std::map<int, int> levels;
+  for (int16_t v : s) ++levels[v];
+  for (const auto& [level, count] : levels) {
+    EXPECT_TRUE(level == 0 || std::abs(level) == 6000 || std::abs(level) == 12000) << level;
+  }
+  // In phase the two add up, out of phase they cancel; alone, B swings between +-6000.
+  EXPECT_GT(levels[12000] + levels[-12000], 1000);
+  EXPECT_GT(levels[6000] + levels[-6000], 4000);
+}
+
+// The window shows the application icon as the build draws it.
+TEST_F(SdlWindowTest, TheWindowHasTheDrawnIcon) {
+  Window w;
+  EXPECT_TRUE(w.host.HasIcon());
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string drawn = std::string(CHORVOX_BUILD_DIR) + "/dist/icons/" CHORVOX_APP_ID "-" +
+                            std::to_string(kWindowIconSize) + ".png";
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, drawn.c_str())) << drawn;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+  ASSERT_EQ(static_cast<int>(image.width), kWindowIconSize);
+  EXPECT_TRUE(std::equal(rgba.begin(), rgba.end(), kWindowIconRgba));
+}
+
 TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
   testing::ScratchDir data(true);
   std::atomic<bool> sawDesktop{false};
-  SdlDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
+  RealTimeDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
     if (graphics || image.width < 640 || sawDesktop) return;
     const int scale = image.width / 640;
     const auto at = [&](int x, int y) {
@@ -286,7 +356,8 @@ TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
     std::unique_lock<std::mutex> lock(m);
     if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) PushWindowClose();
   });
-  const int code = cli::RunProgramInWindow();
+  // The window as the program opens it: the module beside the binary.
+  const int code = cli::RunProgramInWindow(WindowModulePath(CHORVOX_BINARY, "../lib/chorvox"));
   {
     std::lock_guard<std::mutex> lock(m);
     done = true;
