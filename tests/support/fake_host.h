@@ -5,6 +5,7 @@
 // the host can freeze once (a background tab, a suspended laptop) and be closed.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/realtime_device.h"
@@ -34,6 +35,7 @@ class FakeHost : public RealTimeHost {
   std::vector<bool> presentedGraphics;
   std::vector<ToneChange> tones;
   std::vector<bool> soundSwitches;
+  std::vector<std::string> fatalErrors;
   int64_t restedUs = 0, restedForKeyUs = 0;
   std::vector<int64_t> waitedAtUs;  // when each rest began
 
@@ -65,6 +67,7 @@ class FakeHost : public RealTimeHost {
   void Tone(int voice, int frequencyHz) override { tones.push_back({nowUs, voice, frequencyHz}); }
   bool Closed() override { return closeAtUs >= 0 && nowUs >= closeAtUs; }
   void SoundSwitched(bool on) override { soundSwitches.push_back(on); }
+  void ShowFatalError(const std::string& line) override { fatalErrors.push_back(line); }
 
   // Presents from `fromUs` on.
   int PresentsSince(int64_t fromUs) const {

@@ -25,6 +25,8 @@
 #include "platform/platform.h"
 #include "platform/realtime_device.h"
 #include "platform/render.h"
+#include "screens/chorus_simulation.h"
+#include "screens/simulation_screen.h"
 #include "support/program_run.h"
 #include "support/run_binary.h"
 
@@ -366,6 +368,64 @@ TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
   watchdog.join();
   EXPECT_TRUE(sawDesktop);
   EXPECT_EQ(code, 0);
+}
+
+// The simulation in the window, in real time: how often animal `i` (1 = A, 2 = B) called, as
+// its ticks on the Simulation screen's call recorder (one pixel per 10 steps) show.
+int RecorderTicks(const Surface& gfx, int i) {
+  const SimLayout layout = MakeSimLayout(SimulationMode::kSimulation);
+  const RecorderGeometry g = MakeRecorderGeometry(layout);
+  const int colour = i == 1 ? 14 : 11;
+  int ticks = 0;
+  for (int row = 0; row < layout.recorderRows; ++row) {
+    const int y = layout.recorderPanel.y1 + g.rowH * row + g.trackY[static_cast<size_t>(i - 1)];
+    for (int x = layout.recorderPanel.x1 + 10; x < layout.recorderPanel.x1 + 10 + g.usableW; ++x) {
+      ticks += (gfx.Pixels()[static_cast<size_t>(y) * 640 + x] & 15) == colour;
+    }
+  }
+  return ticks;
+}
+
+struct TempoCase {
+  uint16_t cycleA;  // periodic A against a periodic B of 2000 ms
+  int seconds;
+  bool soundOn;
+  int callsA, callsB;
+};
+
+void RunsAtTheAnimalsTempo(const TempoCase& c) {
+  Window w;
+  Platform p(w.device);
+  int frames = 0;
+  RealTimeDevice::SetFrameObserverForTesting([&](const RgbImage&, bool) { ++frames; });
+  OscillatorPair pair;
+  pair[1].animal = PeriodicAnimal(c.cycleA);
+  pair[2].animal = PeriodicAnimal(2000);
+  BuildResponseTables(pair);
+  if (c.soundOn) PushText("s");
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(c.seconds));
+    PushKey(SDLK_ESCAPE);
+  });
+  RunChorusSimulation(p, pair, SimulationMode::kSimulation);
+  stopper.join();
+  EXPECT_NEAR(RecorderTicks(p.gfx, 1), c.callsA, 1);
+  EXPECT_NEAR(RecorderTicks(p.gfx, 2), c.callsB, 1);
+  // Every call and every end of a call's light is shown.
+  EXPECT_GE(frames, c.callsA + c.callsB);
+}
+
+TEST_F(SdlWindowTest, PeriodicAOf1000MsCallsTenTimesInTenSecondsWithSoundOff) {
+  RunsAtTheAnimalsTempo({1000, 10, false, 10, 5});
+}
+
+TEST_F(SdlWindowTest, PeriodicAOf1000MsCallsTenTimesInTenSecondsWithSoundOn) {
+  RunsAtTheAnimalsTempo({1000, 10, true, 10, 5});
+}
+
+TEST_F(SdlWindowTest, AnAnimalOf2520MsCallsTwelveTimesInThirtySeconds) {
+  // Steps of 12.6 ms: B's 2000 ms are 159 steps, 2.0034 s.
+  RunsAtTheAnimalsTempo({2520, 30, true, 12, 15});
 }
 
 TEST_F(SdlWindowTest, WithoutDisplayTheProgramSaysSoAndEnds) {
