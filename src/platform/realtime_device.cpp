@@ -111,14 +111,11 @@ int RealTimeDevice::ReadKey() {
       keys_.pop_front();
       return code;
     }
-    // The screen is shown before the program counts as waiting for a key.
+    // Nothing left to do but wait: what the program drew is shown at once, whatever the frame
+    // rate (a frame per wait for a key, never one per key that is waiting already).
     const int64_t now = host_.NowUs();
-    const int64_t frameDue = ShowFrame(now, kNoBudget);
-    if (frameDue > 0) {
-      Rest(frameDue, false);
-    } else {
-      Rest(shown_.Blinks() ? UntilBlinkChange(now) : kIdleRestUs, true);
-    }
+    ShowFrame(now, kNoBudget, true);
+    Rest(shown_.Blinks() ? UntilBlinkChange(now) : kIdleRestUs, true);
     Pump();
   }
 }
