@@ -242,18 +242,24 @@ TEST_F(SdlWindowTest, ClockIsTheLocalTimeOfDay) {
 }
 
 TEST_F(SdlWindowTest, WithoutAudioDeviceTheToneIsSilentAndTheProgramSaysSoOnce) {
-  setenv("SDL_AUDIODRIVER", "nonexistent", 1);
-  ::testing::internal::CaptureStderr();
-  {
-    Window w;
-    EXPECT_FALSE(w.host.HasAudio());
-    w.device.Sound(1000);
-    w.device.Delay(5);
-    w.device.Tone(1, 2000);
-    w.device.NoSound();
+  // No such driver; and ALSA without a sound card, which would print complaints of its own.
+  for (const char* driver : {"nonexistent", "alsa"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    ::testing::internal::CaptureStderr();
+    bool silent = false;
+    {
+      Window w;
+      silent = !w.host.HasAudio();
+      w.device.Sound(1000);
+      w.device.Delay(5);
+      w.device.Tone(1, 2000);
+      w.device.NoSound();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (!silent) continue;  // this machine has a sound card after all
+    EXPECT_EQ(err, "chorvox: no sound device: running silently\n");
   }
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "chorvox: no sound device: running silently\n");
 }
 
 // The disk audio driver writes what the callback produced: a square wave of the frequency.

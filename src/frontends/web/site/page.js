@@ -32,6 +32,7 @@
     tones: [],        // the latest tone changes: {ms, voice, hz}
     soundSwitch: false,  // the simulation's own sound switch (key S)
     muted: false,
+    volume: 1,        // 0 while muted or while the page is hidden
     earlyKeys: 0,     // keys typed while the page loaded, played once the program ran
     droppedKeys: 0,   // keys typed while it loaded that could not be kept
   };
@@ -139,7 +140,8 @@
   }
 
   function applyVolume() {
-    if (master) master.gain.value = state.muted || document.hidden ? 0 : 1;
+    state.volume = state.muted || document.hidden ? 0 : 1;
+    if (master) master.gain.value = state.volume;
   }
 
   function enableSound() {

@@ -98,6 +98,7 @@ test('the sound line tells the program\'s switch from the browser\'s leave; Mute
     document.getElementById('sound').textContent), { timeout: 5000 });
   await page.click('#mute');
   assert.equal(await soundLine(), 'Simulation sound on (key S) · the browser plays sound · muted');
+  assert.equal(await page.evaluate(() => window.chorvoxPage.state.volume), 0);
   assert.equal(await page.$eval('#mute', (e) => e.getAttribute('aria-pressed')), 'true');
   // Keys go on reaching the program after a click on the button.
   await typeKeys(page, 'Esc');
@@ -105,6 +106,14 @@ test('the sound line tells the program\'s switch from the browser\'s leave; Mute
   assert.equal(await soundLine(), 'Simulation sound off (key S) · the browser plays sound · muted');
   await page.click('#mute');
   assert.equal(await soundLine(), 'Simulation sound off (key S) · the browser plays sound');
+  // A hidden tab is silent until it shows again.
+  const volumeWhen = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return window.chorvoxPage.state.volume;
+  }, hidden);
+  assert.equal(await volumeWhen(true), 0);
+  assert.equal(await volumeWhen(false), 1);
 });
 
 test('an animal table with an error is refused with its first error, the animals stay', async () => {

@@ -114,3 +114,23 @@ for (const sound of ['', 'S ']) {
     await page.close();
   });
 }
+
+test('after the tab was frozen the run goes on from the clock and answers Esc at once', async () => {
+  const page = await freshPage();
+  await typeKeys(page, simulation(1000));
+  await new Promise((r) => setTimeout(r, 500));
+  // Frozen for 3 s, as browsers freeze background tabs: no catching up of 300 steps after it.
+  const client = await page.createCDPSession();
+  await client.send('Page.setWebLifecycleState', { state: 'frozen' });
+  await new Promise((r) => setTimeout(r, 3000));
+  await client.send('Page.setWebLifecycleState', { state: 'active' });
+  await typeKeys(page, 'P');
+  const start = Date.now();
+  assert.ok(await waitIdle(page, 2000), 'P answered');
+  assert.ok(Date.now() - start < 1000, `P answered after ${Date.now() - start} ms`);
+  const [ticksA] = await recorderTicks(page);
+  assert.ok(ticksA <= 2, `A called ${ticksA} times: the frozen seconds were run after all`);
+  await typeKeys(page, 'Esc Esc');
+  assert.ok(await waitIdle(page, 2000), 'Esc answered');
+  await page.close();
+});
