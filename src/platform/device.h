@@ -49,7 +49,7 @@ class Device {
   virtual void Tone(int voice, int frequencyHz) = 0;
   // A tone on voice 0.
   void Sound(int frequencyHz) { Tone(0, frequencyHz); }
-  // Every voice silent, as the one speaker the program was written for.
+  // Every voice silent at once: the speaker switched off.
   virtual void NoSound() {
     for (int voice = 0; voice < kVoices; ++voice) Tone(voice, 0);
   }
