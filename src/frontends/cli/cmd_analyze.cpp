@@ -58,7 +58,9 @@ void AddPairOptions(CLI::App* cmd, PairArgs& args, bool barePeriodicB) {
   cmd->add_option("--b", args.b,
                   barePeriodicB ? "Oscillator B: record number, periodic:MS or periodic"
                                 : "Oscillator B: record number, or periodic:MS");
-  cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output");
+  cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output")
+      ->check(OutputPath());
+  AddForceFlag(cmd);
 }
 
 // Shortest text that reads back as the same double.
@@ -151,7 +153,8 @@ SweepKind ParseKind(const std::string& kind) {
   if (kind == "cycle") return SweepKind::kCycle;
   if (kind == "oscillatorA") return SweepKind::kOscillatorA;
   if (kind == "oscillatorB") return SweepKind::kOscillatorB;
-  throw UsageError("--kind: '" + kind + "' is not one of phase, cycle, oscillatorA, oscillatorB");
+  throw UsageError("--kind: " + Quoted(kind) +
+                   " is not one of phase, cycle, oscillatorA, oscillatorB");
 }
 
 void AppendColumnJson(std::string& out, const SweepColumn& col) {
@@ -215,7 +218,7 @@ int RunSweep(const SweepArgs& args) {
   const SweepKind kind = ParseKind(args.kind);
   const bool csv = args.format == "csv";
   if (!csv && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is not json or csv");
+    throw UsageError("--format: " + Quoted(args.format) + " is not json or csv");
   }
   const unsigned given =
       args.jobs.empty() ? 0 : static_cast<unsigned>(WholeOption("--jobs", args.jobs, 1, kMostJobs));

@@ -47,8 +47,8 @@ std::string AnimalText(const char* option, const std::string& utf8, bool require
   std::string cp437;
   if (required && utf8.empty()) throw UsageError(std::string(option) + " is required");
   if (!TryCp437(utf8, cp437)) {
-    throw UsageError(std::string(option) + ": '" + utf8 +
-                     "' holds a character outside code page 437");
+    throw UsageError(std::string(option) + ": " + Quoted(utf8) +
+                     " holds a character outside code page 437");
   }
   for (const char c : cp437) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
@@ -56,7 +56,7 @@ std::string AnimalText(const char* option, const std::string& utf8, bool require
     }
   }
   if (cp437.size() > 3) {
-    throw UsageError(std::string(option) + ": '" + utf8 + "' is longer than 3 characters");
+    throw UsageError(std::string(option) + ": " + Quoted(utf8) + " is longer than 3 characters");
   }
   return cp437;
 }
@@ -70,14 +70,14 @@ FitRequest CheckOptions(const FitArgs& args) {
   }
   r.animal.intensity = AnimalText("--intensity", args.intensity, false);
   if (args.format != "csv" && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is not csv or json");
+    throw UsageError("--format: " + Quoted(args.format) + " is not csv or json");
   }
   r.json = args.format == "json";
   if (args.discontinuity != "auto") {
     double d = 0;
     if (!ParseRealNumber(args.discontinuity, d) || d < 0 || d > 1) {
-      throw UsageError("--discontinuity: '" + args.discontinuity +
-                       "' is neither auto nor a number in 0..1");
+      throw UsageError("--discontinuity: " + Quoted(args.discontinuity) +
+                       " is neither auto nor a number in 0..1");
     }
     r.discontinuity = d;
   }
@@ -208,6 +208,9 @@ std::string PlotPng(const FitPlotData& data, const std::string& file) {
 }
 
 int RunFit(const FitArgs& args) {
+  RefuseSharedOutputs({{"--append", args.append},
+                       {"--plot", args.plot},
+                       {"the animal row (standard output)", "-"}});
   const FitRequest r = CheckOptions(args);
   const PlaybackTable table = ReadTable(args.data);
   const long long cycleMs = FreeCycleMs(r, table, args.data);
@@ -233,6 +236,10 @@ int RunFit(const FitArgs& args) {
 
   // Everything is made before anything is written, so that a refusal writes nothing.
   const std::string output = r.json ? FitJson(animal, data, table, r) : AnimalCsvText({animal});
+  // The table is held from its reading to its replacing: runs that append at once keep
+  // every row.
+  std::optional<UpdateLock> tableLock;
+  if (!args.append.empty()) tableLock.emplace(args.append);
   const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, animal);
   const std::string png = args.plot.empty() ? "" : PlotPng(data, args.plot);
 
@@ -250,7 +257,8 @@ int RunFit(const FitArgs& args) {
     for (const size_t i : data.fit.outliers) {
       lines += (lines.empty() ? "" : ", ") + std::to_string(data.lines[i]);
     }
-    std::cerr << "chorvox: " << args.data << ": residual above 3 RMS (possible outlier, kept) on "
+    std::cerr << "chorvox: " << Printable(args.data)
+              << ": residual above 3 RMS (possible outlier, kept) on "
               << (data.fit.outliers.size() == 1 ? "line " : "lines ") << lines << "\n";
   }
   WriteOutputFile("", output);
@@ -271,8 +279,10 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
                   "Free cycle in ms (default: the median of the unperturbed cycles)");
   fit->add_option("--discontinuity", args->discontinuity,
                   "The discontinuity, 0..1, or auto to fit it (default auto)");
-  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG");
-  fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table");
+  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG")->check(OutputPath());
+  fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
+      ->check(OutputPath());
+  AddForceFlag(fit);
   fit->add_option("--format", args->format,
                   "csv (the animal row) or json (with the fit's quality)");
   fit->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunFit(*args); }); });
