@@ -17,7 +17,8 @@ file(RELATIVE_PATH CHORVOX_SHIPPED_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/chorvox)
 target_compile_definitions(chorvox_cli PRIVATE CHORVOX_APP_ID="${CHORVOX_APP_ID}"
                            CHORVOX_SHIPPED_FROM_BINDIR="${CHORVOX_SHIPPED_FROM_BINDIR}")
-target_compile_definitions(chorvox PRIVATE CHORVOX_VERSION="${PROJECT_VERSION}")
+# PUBLIC: the program prints it, and `animals fit` writes it into its results.
+target_compile_definitions(chorvox_cli PUBLIC CHORVOX_VERSION="${PROJECT_VERSION}")
 
 set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/chorvox.desktop.in

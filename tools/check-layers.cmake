@@ -19,7 +19,8 @@ set(ONLY_frontends/web platform model textui help dialogs screens program)
 set(ONLY_textui platform)
 set(ONLY_help platform textui)
 # <header prefix>=<the one folder that may include it>
-set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting")
+set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting"
+    "nlopt=fitting")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
