@@ -42,7 +42,7 @@ class Draws {
 
 struct Resample {
   bool ok = false;
-  double gapLow = 0, gapHigh = 0;
+  double discontinuity = 0, gapLow = 0, gapHigh = 0;
   std::array<double, 4> a{}, b{};
   std::vector<double> response;  // at the band's phases
 };
@@ -75,6 +75,7 @@ Resample FitResample(const FitRows& rows, const ModelSpec& flexible, const Fitte
     own.orderAfter = model.after.order;
     const FittedModel same = SearchModel(sample, own).best;
     out.ok = true;
+    out.discontinuity = m.discontinuity;
     out.gapLow = m.gapLow;
     out.gapHigh = m.gapHigh;
     out.a = same.before.coefficients;
@@ -177,22 +178,41 @@ BootstrapResult Bootstrap(const FitRows& rows, const FittedModel& model, const M
         model.gapHigh, Quantile(column([](const Resample& r) { return r.gapHigh; }), kUpperTail));
   }
 
-  // The band about the stored response: 1.96 times the resamples' root mean square distance
-  // from it, which holds their spread and any offset of the flexible curve. Refits of rows
-  // spread less than the estimate does when the parameters take a good part of the rows'
-  // freedom; widening by sqrt(n / (n - p)) restores the coverage.
+  // The band about the stored response reaches 1.96 times the root mean square distance from
+  // it of the resamples whose d leaves the phase on the fit's side of d, which holds their
+  // spread and any offset of the flexible curve. Where more than 2.5 % of them put the phase
+  // on the other side (the phases the interval of d spans), it holds their values across the
+  // jump as well. Refits of rows spread less than the estimate does when the parameters take
+  // a good part of the rows' freedom; widening by sqrt(n / (n - p)) restores the coverage.
   const double n = static_cast<double>(rows.size());
   const double p = model.parameters;
   const double widen = n > p ? std::sqrt(n / (n - p)) : 1.0;
   for (int s = 0; s < kBandPhases; ++s) {
     const double phi = BandPhase(s);
     const double centre = ModelStoredResponse(model, phi);
-    double sum = 0;
-    for (const Resample* r : good) sum += std::pow(r->response[static_cast<size_t>(s)] - centre, 2);
-    const double reach = kNormal975 * widen * std::sqrt(sum / static_cast<double>(good.size()));
+    const bool before = phi <= model.discontinuity;
+    double sum = 0, acrossLow = INFINITY, acrossHigh = -INFINITY;
+    size_t same = 0, across = 0;
+    for (const Resample* r : good) {
+      const double v = r->response[static_cast<size_t>(s)];
+      if ((phi <= r->discontinuity) == before) {
+        sum += (v - centre) * (v - centre);
+        ++same;
+      } else {
+        acrossLow = std::min(acrossLow, v);
+        acrossHigh = std::max(acrossHigh, v);
+        ++across;
+      }
+    }
+    const double reach = same ? kNormal975 * widen * std::sqrt(sum / static_cast<double>(same)) : 0;
+    double lo = centre - reach, hi = centre + reach;
+    if (static_cast<double>(across) > kLowerTail * static_cast<double>(good.size())) {
+      lo = std::min(lo, acrossLow);
+      hi = std::max(hi, acrossHigh);
+    }
     out.phase.push_back(phi);
-    out.lower.push_back(std::clamp(centre - reach, phi - 1.0, phi));
-    out.upper.push_back(std::clamp(centre + reach, phi - 1.0, phi));
+    out.lower.push_back(std::clamp(lo, phi - 1.0, phi));
+    out.upper.push_back(std::clamp(hi, phi - 1.0, phi));
   }
   return out;
 }

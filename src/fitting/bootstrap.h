@@ -15,7 +15,7 @@ namespace chorvox {
 struct BootstrapResult {
   int resamples = 0;  // that gave a fit
   int failed = 0;     // whose rows supported no fit of the model's orders
-  double discontinuityLow = 0, discontinuityHigh = 0;  // the 95 % interval of d
+  double discontinuityLow = 0, discontinuityHigh = 0;   // the 95 % interval of d
   std::array<double, 4> errorsBefore{}, errorsAfter{};  // standard errors of the coefficients
   // The 95 % band of the stored response at phases s / 200.
   std::vector<double> phase, lower, upper;

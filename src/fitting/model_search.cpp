@@ -67,9 +67,9 @@ class Search {
     suffixPhases_.assign(n_ + 1, 0);
     for (size_t k = n_; k-- > 0;) {
       const double start = rows_.phase[k];
-      const auto next = std::partition_point(
-          rows_.phase.begin() + static_cast<long>(k), rows_.phase.end(),
-          [&](double phi) { return phi - start < kPhaseResolution; });
+      const auto next =
+          std::partition_point(rows_.phase.begin() + static_cast<long>(k), rows_.phase.end(),
+                               [&](double phi) { return phi - start < kPhaseResolution; });
       suffixPhases_[k] = 1 + suffixPhases_[static_cast<size_t>(next - rows_.phase.begin())];
     }
     if (!spec_.discontinuityGiven) {
@@ -126,8 +126,8 @@ class Search {
   }
 
   static std::vector<SideSolution> SideFits(const SideRows& rows, Side side, double d,
-                                            const std::vector<int>& orders,
-                                            const RowFactor& factor, bool exact) {
+                                            const std::vector<int>& orders, const RowFactor& factor,
+                                            bool exact) {
     std::vector<SideSolution> fits;
     for (const int o : orders) fits.push_back(FitSide(rows, side, d, o, factor, exact));
     return fits;
@@ -196,11 +196,13 @@ class Search {
     const auto refit = [&](const SideSolution& s, size_t from, size_t to, Side side) {
       if (s.order == 0) return s;
       const SideRows part = Rows(from, to);
-      const SideSolution exact = FitSide(part, side, m.discontinuity, s.order, FactorOf(part), true);
+      const SideSolution exact =
+          FitSide(part, side, m.discontinuity, s.order, FactorOf(part), true);
       return exact.ok ? exact : s;
     };
     return Model(m.discontinuity, m.split, m.discontinuityFitted,
-                 refit(m.before, 0, m.split, Side::kBefore), refit(m.after, m.split, n_, Side::kAfter));
+                 refit(m.before, 0, m.split, Side::kBefore),
+                 refit(m.after, m.split, n_, Side::kAfter));
   }
 
   void WithoutDiscontinuity() {
@@ -250,8 +252,7 @@ class Search {
     for (const double centre : centres) {
       const double from = std::max(lo, centre - kRefineWindow);
       const double to = std::min(hi, centre + kRefineWindow);
-      for (size_t k = std::max<size_t>(SplitAt(from), 1); k < n_ && rows_.phase[k - 1] <= to;
-           ++k) {
+      for (size_t k = std::max<size_t>(SplitAt(from), 1); k < n_ && rows_.phase[k - 1] <= to; ++k) {
         TrySplit(k, true);
       }
     }
@@ -260,8 +261,8 @@ class Search {
       const int phases = prefixPhases_[n_];
       const int fixed = std::max(spec_.orderBefore, spec_.orderAfter);
       const int needed = fixed > 0 ? fixed + 1 : 3;
-      throw FitError("the rows lie at " + Count(static_cast<size_t>(phases), "distinct phase",
-                                                "distinct phases") +
+      throw FitError("the rows lie at " +
+                     Count(static_cast<size_t>(phases), "distinct phase", "distinct phases") +
                      "; a fit needs at least " + std::to_string(needed) +
                      " (phases closer than 0.0025 count as one)");
     }
@@ -282,8 +283,7 @@ class Search {
       }
       throw FitError("the " + Count(count, "row", "rows") + " " + SideText(side, d) +
                      (count == 1 ? " lies at " : " lie at ") +
-                     Count(static_cast<size_t>(phases), "distinct phase",
-                                        "distinct phases") +
+                     Count(static_cast<size_t>(phases), "distinct phase", "distinct phases") +
                      "; a polynomial of order " + std::to_string(needed - 1) + " needs " +
                      std::to_string(needed) + " (phases closer than 0.0025 count as one)");
     }
@@ -338,9 +338,8 @@ ModelSearch SearchModel(const FitRows& rows, const ModelSpec& spec) {
 }
 
 double ModelStoredResponse(const FittedModel& m, double phi) {
-  return phi <= m.discontinuity
-             ? StoredSideResponse(m.before.coefficients, Side::kBefore, phi)
-             : StoredSideResponse(m.after.coefficients, Side::kAfter, phi);
+  return phi <= m.discontinuity ? StoredSideResponse(m.before.coefficients, Side::kBefore, phi)
+                                : StoredSideResponse(m.after.coefficients, Side::kAfter, phi);
 }
 
 }  // namespace chorvox

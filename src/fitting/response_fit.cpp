@@ -76,8 +76,8 @@ std::vector<double> Standardized(const Problem& problem, const FittedModel& m, c
     }
     const double v = DesignVariance(side, p.phase);
     const double h = (weights ? (*weights)[i] : 1.0) * v;
-    out[i] = designed[i] ? residual / std::sqrt(std::max(1.0 - h, 1e-6))
-                         : residual / std::sqrt(1.0 + v);
+    out[i] =
+        designed[i] ? residual / std::sqrt(std::max(1.0 - h, 1e-6)) : residual / std::sqrt(1.0 + v);
   }
   return out;
 }
@@ -264,8 +264,9 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
   for (const size_t i : all) outside[i] = Beyond(points[i]) > 0;
   const Rows inside = Without(all, outside);
   if (inside.empty()) {
-    throw FitError("no row lies within what the model can answer (every next call comes "
-                   "before its stimulus or more than one free cycle after it)");
+    throw FitError(
+        "no row lies within what the model can answer (every next call comes "
+        "before its stimulus or more than one free cycle after it)");
   }
   const FittedModel first = SearchModel(RowsOf(problem, inside, nullptr), problem.spec).best;
   const RobustFit robust = Huber(problem, inside, first);
@@ -290,7 +291,8 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
   std::optional<ModelSearch> search;
   const long spare = static_cast<long>(candidates.size()) - first.parameters;
   if (spare >= kFewestRowsForOutliers) {
-    std::vector<double> z = Standardized(problem, robust.model, inside, &robust.weights, candidates);
+    std::vector<double> z =
+        Standardized(problem, robust.model, inside, &robust.weights, candidates);
     std::vector<char> flagged(n, 0);
     for (const size_t i : candidates) flagged[i] = std::fabs(z[i]) > kOutlierFactor * scale;
     for (int round = 0; round < kMostFlagRounds; ++round) {
@@ -369,9 +371,8 @@ std::optional<double> AnimalFileReal(double value) {
 }
 
 double ModelResponse(const AnimalRecord& animal, double phi) {
-  return phi <= animal.discontinuity
-             ? StoredSideResponse(animal.prcBefore, Side::kBefore, phi)
-             : StoredSideResponse(animal.prcAfter, Side::kAfter, phi);
+  return phi <= animal.discontinuity ? StoredSideResponse(animal.prcBefore, Side::kBefore, phi)
+                                     : StoredSideResponse(animal.prcAfter, Side::kAfter, phi);
 }
 
 }  // namespace chorvox

@@ -71,7 +71,7 @@ struct ResponseFit {
   double discontinuity = 0;  // as the animal file stores it; rows with phase <= d are before
   bool discontinuityGiven = false;
   CurveFit before, after;
-  int keptRows = 0;  // the rows of the fit: neither impossible nor (unless kept) outliers
+  int keptRows = 0;    // the rows of the fit: neither impossible nor (unless kept) outliers
   int parameters = 0;  // coefficients, and d when it was fitted
   double rms = 0;      // over the kept rows
   std::optional<double> rmsAdjusted;  // sqrt(SSE / (kept rows - parameters))
@@ -82,7 +82,7 @@ struct ResponseFit {
   std::vector<size_t> impossible;
   // Points whose standardized residual exceeds outlierLimit. Ascending.
   std::vector<size_t> outliers;
-  double outlierLimit = 0;  // kOutlierFactor robust standard deviations, >= kSmallestOutlier
+  double outlierLimit = 0;    // kOutlierFactor robust standard deviations, >= kSmallestOutlier
   bool outliersKept = false;  // the outliers stayed in the fit
   std::vector<ModelComparison> models;  // the best first
   // From the resamples (when options.bootstrap > 0).

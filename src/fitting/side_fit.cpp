@@ -105,8 +105,8 @@ std::optional<double> Nearest(std::span<const double> phases, double x, double l
 // The most broken checked phase of every monotone piece of the polynomial: on a piece the
 // worst value lies at one end, so the checked phase nearest to that end is the worst one of
 // the piece; empty when the sign holds at every checked phase.
-std::vector<double> BrokenPhases(const std::array<double, 4>& c, double sign, double lo,
-                                 double hi, const CheckedPhases& checked) {
+std::vector<double> BrokenPhases(const std::array<double, 4>& c, double sign, double lo, double hi,
+                                 const CheckedPhases& checked) {
   std::vector<double> broken;
   const std::vector<double> cuts = MonotonePieces(c, lo, hi);
   for (size_t k = 0; k + 1 < cuts.size(); ++k) {
@@ -161,7 +161,8 @@ struct SignProblem {
   std::array<double, 4> CoefficientsAt(const double* z) const {
     std::array<double, 4> c{};
     for (Eigen::Index i = 0; i < g.size(); ++i) {
-      for (Eigen::Index k = i; k < g.size(); ++k) c[static_cast<size_t>(i)] += rInverse(i, k) * z[k];
+      for (Eigen::Index k = i; k < g.size(); ++k)
+        c[static_cast<size_t>(i)] += rInverse(i, k) * z[k];
     }
     return c;
   }
@@ -286,8 +287,8 @@ void StoreInverse(const Factor& f, SideSolution& s) {
 // The factor of the rows not taken out to their bounds, from the factor of the rows that were
 // free before: rows that changed are taken out or put back, unless that is more work than
 // factoring the free rows anew (or, when `exact`, always anew).
-void Refactor(const SideRows& rows, const std::vector<char>& before,
-              const std::vector<char>& free, bool exact, RowFactor& factor) {
+void Refactor(const SideRows& rows, const std::vector<char>& before, const std::vector<char>& free,
+              bool exact, RowFactor& factor) {
   size_t changed = 0, kept = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     changed += before[i] != free[i];

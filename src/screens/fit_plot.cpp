@@ -151,7 +151,8 @@ void DrawFrame(Surface& g, const FitPlotScale& s, bool phaseLabels) {
   for (int k = 0; k <= 4; ++k) {
     const int x = s.X(k / 4.0);
     g.Line(x, s.bottom, x, s.bottom - 4);
-    if (phaseLabels) Text(g, x, s.bottom + 10, k == 0 ? "0" : k == 4 ? "1" : Number(k / 4.0, 2), 4, 1);
+    if (phaseLabels)
+      Text(g, x, s.bottom + 10, k == 0 ? "0" : k == 4 ? "1" : Number(k / 4.0, 2), 4, 1);
   }
   const int decimals = StepDecimals(s.tick);
   const double count = (s.high - s.low) / s.tick;
@@ -209,15 +210,16 @@ void DrawMain(Surface& g, const FitPlotData& data) {
   g.SetColor(kJump);
   g.Line(s.X(d) - s.left, 0, s.X(d) - s.left, s.bottom - s.top);
   g.SetLineStyle(line::kSolid, 0, line::kThin);
-  DrawRows(g, s, data, [&](size_t i) { return data.points[i].cycle - 1.0; }, true);
+  DrawRows(
+      g, s, data, [&](size_t i) { return data.points[i].cycle - 1.0; }, true);
   // Thick over thousands of points, thin over a few so that the band shows.
   g.SetColor(kCurve);
-  g.SetLineStyle(line::kSolid, 0,
-                 data.points.size() > kMostCrosses ? line::kThick : line::kThin);
+  g.SetLineStyle(line::kSolid, 0, data.points.size() > kMostCrosses ? line::kThick : line::kThin);
   DrawSide(g, s, a, 0.0, std::min(d, 1.0), true);
   if (d < 1.0) DrawSide(g, s, a, d, 1.0, false);
   g.SetLineStyle(line::kSolid, 0, line::kThin);
-  DrawRows(g, s, data, [&](size_t i) { return data.points[i].cycle - 1.0; }, false);
+  DrawRows(
+      g, s, data, [&](size_t i) { return data.points[i].cycle - 1.0; }, false);
   DrawFrame(g, s, false);
   // d and its interval above the frame.
   g.SetColor(kJump);
@@ -385,9 +387,9 @@ void FlaggedLines(std::vector<FitReadoutLine>& lines, const FitPlotData& data,
     lines.push_back({"  line " + FormatInt(line) + "   " + Signed(residual, 4), colour});
   }
   if (rows.size() > kMostFlagsListed) {
-    lines.push_back({"  and " + FormatInt(static_cast<long long>(rows.size() - kMostFlagsListed)) +
-                         " more",
-                     colour});
+    lines.push_back(
+        {"  and " + FormatInt(static_cast<long long>(rows.size() - kMostFlagsListed)) + " more",
+         colour});
   }
 }
 
@@ -409,8 +411,8 @@ FitPlotScale FitPlotScaleFor(const FitPlotData& data) {
     hi = std::max(hi, v);
   };
   for (size_t i = 0; i < data.points.size(); ++i) {
-    if (data.fit.Kept(i) && !std::binary_search(data.fit.outliers.begin(),
-                                                 data.fit.outliers.end(), i)) {
+    if (data.fit.Kept(i) &&
+        !std::binary_search(data.fit.outliers.begin(), data.fit.outliers.end(), i)) {
       hold(data.points[i].cycle - 1.0);
     }
   }
@@ -425,9 +427,8 @@ FitPlotScale FitPlotScaleFor(const FitPlotData& data) {
 FitPlotScale FitResidualScaleFor(const FitPlotData& data) {
   double reach = std::max(data.fit.outlierLimit, 1e-9);
   for (size_t i = 0; i < data.points.size() && i < data.fit.residuals.size(); ++i) {
-    const bool flagged =
-        !data.fit.Kept(i) ||
-        std::binary_search(data.fit.outliers.begin(), data.fit.outliers.end(), i);
+    const bool flagged = !data.fit.Kept(i) ||
+                         std::binary_search(data.fit.outliers.begin(), data.fit.outliers.end(), i);
     if (!flagged && std::isfinite(data.fit.residuals[i])) {
       reach = std::max(reach, std::fabs(data.fit.residuals[i]));
     }
@@ -448,11 +449,11 @@ std::vector<FitReadoutLine> FitReadoutLines(const FitPlotData& data) {
   const AnimalRecord& a = data.animal;
   const ResponseFit& fit = data.fit;
   std::vector<FitReadoutLine> lines;
-  lines.push_back({"Free cycle  " + FormatInt(a.cycleLength) + " ms" +
-                       (data.unperturbedCycles > 0
-                            ? " (median of " + FormatInt(data.unperturbedCycles) + ")"
-                            : std::string(" (given)")),
-                   kInk});
+  lines.push_back(
+      {"Free cycle  " + FormatInt(a.cycleLength) + " ms" +
+           (data.unperturbedCycles > 0 ? " (median of " + FormatInt(data.unperturbedCycles) + ")"
+                                       : std::string(" (given)")),
+       kInk});
   lines.push_back({"Discontinuity  " + Number(a.discontinuity, 4) +
                        (fit.discontinuityGiven ? " (given)" : " (fitted)"),
                    kInk});
@@ -470,7 +471,8 @@ std::vector<FitReadoutLine> FitReadoutLines(const FitPlotData& data) {
   SideLines(lines, fit.after, "After d", "b");
   lines.push_back({"", kInk});
   lines.push_back({"Fitted rows: RMS " + Number(fit.rms, 5), kCurve});
-  if (fit.rmsAdjusted) lines.push_back({"  for the parameters " + Number(*fit.rmsAdjusted, 5), kInk});
+  if (fit.rmsAdjusted)
+    lines.push_back({"  for the parameters " + Number(*fit.rmsAdjusted, 5), kInk});
   lines.push_back({"Outlier limit " + Number(fit.outlierLimit, 5), kOutlier});
   if (fit.resamples > 0) {
     lines.push_back({"Band, SE: " + FormatInt(fit.resamples) + " resamples", kInk});

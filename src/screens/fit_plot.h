@@ -14,8 +14,8 @@
 namespace chorvox {
 
 struct FitPlotData {
-  AnimalRecord animal;       // the fitted animal
-  std::string file;          // the playback table, as the figure names it (code page 437)
+  AnimalRecord animal;        // the fitted animal
+  std::string file;           // the playback table, as the figure names it (code page 437)
   int unperturbedCycles = 0;  // the free cycle is their median; 0: it was given
   std::vector<PlaybackPoint> points;
   std::vector<int> lines;  // file line of each point

@@ -73,13 +73,13 @@ TEST(SearchModel, ExactDataGiveTheTrueDiscontinuityGapAndCubics) {
 // The criterion's trade: rows on a line need no cubic, rows with curvature do.
 TEST(SearchModel, OrdersAreTheFewestTheRowsNeed) {
   const KnownAnimal lines{"lines", 0.5, {0.02, 0.3, 0, 0}, {-0.4, 0.3, 0, 0}};
-  const ModelSearch search = SearchModel(RowsOf(testing::NoisyPlaybacks(lines, 3, 120, 0.005)),
-                                         ModelSpec{});
+  const ModelSearch search =
+      SearchModel(RowsOf(testing::NoisyPlaybacks(lines, 3, 120, 0.005)), ModelSpec{});
   EXPECT_EQ(search.best.before.order, 1);
   EXPECT_EQ(search.best.after.order, 1);
   const KnownAnimal curved{"curved", 0.5, {0.02, 0.0, 1.2, 0}, {-0.4, 0.0, 0.0, 0.4}};
-  const ModelSearch bent = SearchModel(RowsOf(testing::NoisyPlaybacks(curved, 3, 120, 0.001)),
-                                       ModelSpec{});
+  const ModelSearch bent =
+      SearchModel(RowsOf(testing::NoisyPlaybacks(curved, 3, 120, 0.001)), ModelSpec{});
   EXPECT_GE(bent.best.before.order, 2);
   EXPECT_EQ(bent.best.after.order, 3);
 }
@@ -115,7 +115,8 @@ TEST(SearchModel, FindsTheModelOfTheLeastCriterion) {
               DistinctPhases(std::span(rows.phase).subspan(k)) <= ob + 1) {
             continue;
           }
-          const double aicc = size * std::log(m.sse / size) + 2 * p + 2 * p * (p + 1) / (size - p - 1);
+          const double aicc =
+              size * std::log(m.sse / size) + 2 * p + 2 * p * (p + 1) / (size - p - 1);
           if (aicc < best) best = aicc, bestD = d;
         }
       }
@@ -157,9 +158,8 @@ TEST(SearchModel, AnAnimalWithoutADiscontinuityIsFittedByOneSide) {
   const KnownAnimal advances{"advances only", 0.0, {0, 0, 0, 0}, {-0.05, -0.3, 0.35, 0}};
   for (const KnownAnimal& t : {delays, advances}) {
     for (const unsigned seed : {1u, 2u, 3u}) {
-      const FittedModel m = SearchModel(RowsOf(testing::NoisyPlaybacks(t, seed, 40, 0.01)),
-                                        ModelSpec{})
-                                .best;
+      const FittedModel m =
+          SearchModel(RowsOf(testing::NoisyPlaybacks(t, seed, 40, 0.01)), ModelSpec{}).best;
       EXPECT_EQ(m.discontinuity, t.d) << t.what << ", seed " << seed;
       EXPECT_FALSE(m.discontinuityFitted) << t.what;
       const SideSolution& unused = t.d == 1.0 ? m.after : m.before;
@@ -179,22 +179,40 @@ struct RefusedCase {
 
 TEST(SearchModel, RefusesSidesWithTooFewDistinctPhases) {
   const RefusedCase cases[] = {
-      {"three phases for a cubic", {0.1, 0.2, 0.3, 0.6, 0.7, 0.8, 0.9}, 0.5, 3,
+      {"three phases for a cubic",
+       {0.1, 0.2, 0.3, 0.6, 0.7, 0.8, 0.9},
+       0.5,
+       3,
        "the 3 rows at phases up to the discontinuity 0.5 lie at 3 distinct phases; a "
        "polynomial of order 3 needs 4 (phases closer than 0.0025 count as one)"},
-      {"no rows after d", {0.1, 0.2, 0.3, 0.4}, 0.9, 0,
+      {"no rows after d",
+       {0.1, 0.2, 0.3, 0.4},
+       0.9,
+       0,
        "no rows lie at phases after the discontinuity 0.9; a polynomial of order 1 needs rows "
        "at 2 distinct phases"},
-      {"a cluster is one phase", {0.2, 0.2004, 0.2008, 0.2012, 0.2016, 0.6, 0.7, 0.8}, 0.5, 0,
+      {"a cluster is one phase",
+       {0.2, 0.2004, 0.2008, 0.2012, 0.2016, 0.6, 0.7, 0.8},
+       0.5,
+       0,
        "the 5 rows at phases up to the discontinuity 0.5 lie at 1 distinct phase; a polynomial "
        "of order 1 needs 2 (phases closer than 0.0025 count as one)"},
-      {"two phases in all", {0.2, 0.2, 0.7, 0.7}, -1, 0,
+      {"two phases in all",
+       {0.2, 0.2, 0.7, 0.7},
+       -1,
+       0,
        "the rows lie at 2 distinct phases; a fit needs at least 3 (phases closer than 0.0025 "
        "count as one)"},
-      {"no rows", {}, -1, 0,
+      {"no rows",
+       {},
+       -1,
+       0,
        "the rows lie at 0 distinct phases; a fit needs at least 3 (phases closer than 0.0025 "
        "count as one)"},
-      {"three phases for a fixed cubic", {0.1, 0.5, 0.9}, -1, 3,
+      {"three phases for a fixed cubic",
+       {0.1, 0.5, 0.9},
+       -1,
+       3,
        "the rows lie at 3 distinct phases; a fit needs at least 4 (phases closer than 0.0025 "
        "count as one)"},
   };

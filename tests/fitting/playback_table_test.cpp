@@ -161,16 +161,23 @@ TEST(PlaybackTable, LeavesOutRowsByTheirLines) {
   // quoted cell runs on to line 8 (and is no number either).
   const std::string text = "# note\nphase,cycle\n0.1,1.05\n\n0.2,x\n0.3,1.1\n0.4,\"1.2\n\"\n";
   const LeaveOutCase cases[] = {
-      {"nothing", {}, {}, "t.csv: line 5, column 2 (cycle): not a number: \"x\" (and 1 more problem)"},
+      {"nothing",
+       {},
+       {},
+       "t.csv: line 5, column 2 (cycle): not a number: \"x\" (and 1 more problem)"},
       {"the bad rows", {5, 7}, {3, 6}, ""},
       {"three rows", {3, 5, 7}, {6}, ""},
       {"the header", {1, 5, 7}, {}, "t.csv: line 1 holds no playback row to leave out"},
       {"a comment", {2, 5, 7}, {}, "t.csv: line 2 holds no playback row to leave out"},
       {"a blank line", {4, 5, 7}, {}, "t.csv: line 4 holds no playback row to leave out"},
-      {"the second line of a row", {5, 7, 8}, {},
+      {"the second line of a row",
+       {5, 7, 8},
+       {},
        "t.csv: line 8 holds no playback row to leave out"},
       {"beyond the end", {5, 7, 40}, {}, "t.csv: line 40 holds no playback row to leave out"},
-      {"a bad value and a line that is no row", {2, 7}, {},
+      {"a bad value and a line that is no row",
+       {2, 7},
+       {},
        "t.csv: line 5, column 2 (cycle): not a number: \"x\" (and 1 more problem)"},
   };
   for (const LeaveOutCase& c : cases) {

@@ -355,8 +355,8 @@ TEST(FitResponse, DOfZeroOrOneLeavesOneSide) {
   EXPECT_EQ(one.after.coefficients, (std::array<double, 4>{}));
   EXPECT_EQ(one.parameters, one.before.order + 1);
   // d = 0: the rows at phase 0 lie before d, where the model answers 0.
-  std::vector<PlaybackPoint> advances = NoisyPlaybacks(
-      KnownAnimal{"advances", 0, {0, 0, 0, 0}, {-0.05, -0.3, 0.35, 0}}, 3, 60, 0.01);
+  std::vector<PlaybackPoint> advances =
+      NoisyPlaybacks(KnownAnimal{"advances", 0, {0, 0, 0, 0}, {-0.05, -0.3, 0.35, 0}}, 3, 60, 0.01);
   advances.push_back({0.0, 1.004});
   const ResponseFit zero = FitResponse(advances, Given(0.0));
   EXPECT_EQ(zero.before.order, 0);
@@ -386,8 +386,8 @@ TEST(FitResponse, RefusesOptionsOutOfRangeAndPointsThatAreNotPhases) {
   FitOptions order;
   order.order = 4;
   EXPECT_THROW(FitResponse(points, order), std::invalid_argument);
-  for (const PlaybackPoint bad : {PlaybackPoint{0.3, INFINITY}, PlaybackPoint{std::nan(""), 1.0},
-                                  PlaybackPoint{1.2, 1.0}}) {
+  for (const PlaybackPoint bad :
+       {PlaybackPoint{0.3, INFINITY}, PlaybackPoint{std::nan(""), 1.0}, PlaybackPoint{1.2, 1.0}}) {
     std::vector<PlaybackPoint> with = points;
     with[3] = bad;
     EXPECT_THROW(FitResponse(with, FitOptions{}), std::invalid_argument);

@@ -115,8 +115,7 @@ TEST(FitSide, RowsOnABoundAreAnsweredByTheBound) {
     const double phi = 0.005 + 0.012 * k;
     rows.Add(phi, StoredSideResponse(truth, Side::kBefore, phi));
   }
-  const SideSolution s =
-      FitSide(rows.View(), Side::kBefore, 0.5, 3, FactorOf(rows.View()), true);
+  const SideSolution s = FitSide(rows.View(), Side::kBefore, 0.5, 3, FactorOf(rows.View()), true);
   ASSERT_TRUE(s.ok);
   for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(s.coefficients[k], truth[k], 1e-10) << k;
   EXPECT_LT(s.sse, 1e-24);

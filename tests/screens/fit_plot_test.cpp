@@ -159,8 +159,8 @@ TEST_F(FitPlot, ReadoutGivesTheFitsNumbers) {
   EXPECT_TRUE(has("Up to d: order " + std::to_string(data.fit.before.order) + ", 19 rows"));
   EXPECT_TRUE(has("Band, SE: 40 resamples"));
   // The interval of d in the read-out.
-  const auto interval = std::find_if(texts.begin(), texts.end(),
-                                     [](const std::string& t) { return t.rfind("  95 %  ", 0) == 0; });
+  const auto interval = std::find_if(
+      texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("  95 %  ", 0) == 0; });
   EXPECT_NE(interval, texts.end());
 }
 

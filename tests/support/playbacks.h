@@ -36,11 +36,17 @@ struct KnownAnimal {
 // phase 0 the delay of most is cut to the phase, near 1 some advances to the stimulus).
 inline const std::vector<KnownAnimal>& KnownAnimals() {
   static const std::vector<KnownAnimal> animals = {
-      {"animal 7 at 75 dB", 0.577, {0.0163, 0.1795, 0.4209, -0.0487},
+      {"animal 7 at 75 dB",
+       0.577,
+       {0.0163, 0.1795, 0.4209, -0.0487},
        {-0.2713, 0.2713, -0.0063, -0.0234}},
-      {"animal 12 at 85 dB", 0.4995, {0.0597, 0.4911, 0.4566, -0.2268},
+      {"animal 12 at 85 dB",
+       0.4995,
+       {0.0597, 0.4911, 0.4566, -0.2268},
        {-0.3054, 0.3054, -0.055, -0.0219}},
-      {"animal 2 at 65 dB", 0.7432, {0.0178, 0.1621, 0.0796, -0.0074},
+      {"animal 2 at 65 dB",
+       0.7432,
+       {0.0178, 0.1621, 0.0796, -0.0074},
        {-0.5322, 0.5322, -0.0007, -0.0115}},
       {"early discontinuity", 0.21, {0.02, 0.3, -0.4, 0.9}, {-0.5, 0.45, 0.1, -0.06}},
       {"late discontinuity", 0.8, {0.0, 0.05, 0.2, -0.1}, {-0.5, 0.4, 0.05, 0.02}},
@@ -51,7 +57,9 @@ inline const std::vector<KnownAnimal>& KnownAnimals() {
 // An animal whose advance after d brings the next call to the stimulus at every phase: the
 // bound answers every row after d.
 inline KnownAnimal StrongAdvance() {
-  return {"animal 6 at 80 dB", 0.6175, {0.0391, 0.2669, 0.1291, -0.225},
+  return {"animal 6 at 80 dB",
+          0.6175,
+          {0.0391, 0.2669, 0.1291, -0.225},
           {-0.9664, 0.9664, -0.0427, -0.0172}};
 }
 
@@ -61,8 +69,7 @@ inline double SpreadPhase(int k, int count, int layout = 1) {
 }
 
 // Playbacks at spread phases whose cycles are exactly the stored response.
-inline std::vector<PlaybackPoint> ExactPlaybacks(const KnownAnimal& t, int count,
-                                                 int layout = 1) {
+inline std::vector<PlaybackPoint> ExactPlaybacks(const KnownAnimal& t, int count, int layout = 1) {
   std::vector<PlaybackPoint> points;
   for (int k = 0; k < count; ++k) {
     const double phi = SpreadPhase(k, count, layout);

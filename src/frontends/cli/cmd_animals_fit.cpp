@@ -244,9 +244,9 @@ std::vector<std::string> Warnings(const FitPlotData& data, const FitRequest& r,
   const ResponseFit& fit = data.fit;
   std::vector<std::string> out;
   if (!fit.impossible.empty()) {
-    out.push_back(file + ": the model cannot produce " + LineList(fit.impossible, data.lines) +
-                  " (a next call before its stimulus or more than one free cycle after it): " +
-                  "left out");
+    out.push_back(
+        file + ": the model cannot produce " + LineList(fit.impossible, data.lines) +
+        " (a next call before its stimulus or more than one free cycle after it): " + "left out");
   }
   if (!fit.outliers.empty()) {
     out.push_back(file + ": residual above 3 robust standard deviations (possible outlier, " +
@@ -318,15 +318,14 @@ std::string FitJson(const FitPlotData& data, const PlaybackTable& table, const F
   doc["outliers"] = Rows(fit.outliers, data);
   doc["rmsAdjusted"] = Optional(fit.rmsAdjusted);
   doc["impossible"] = Rows(fit.impossible, data);
-  doc["dInterval"] = fit.discontinuityInterval
-                         ? Json::array({fit.discontinuityInterval->first,
-                                        fit.discontinuityInterval->second})
-                         : Json(nullptr);
+  doc["dInterval"] =
+      fit.discontinuityInterval
+          ? Json::array({fit.discontinuityInterval->first, fit.discontinuityInterval->second})
+          : Json(nullptr);
   doc["band"] = nullptr;
   if (fit.band) {
-    doc["band"] = {{"phase", fit.band->phase},
-                   {"lower", fit.band->lower},
-                   {"upper", fit.band->upper}};
+    doc["band"] = {
+        {"phase", fit.band->phase}, {"lower", fit.band->lower}, {"upper", fit.band->upper}};
   }
   doc["standardErrors"] = nullptr;
   if (fit.before.standardErrors && fit.after.standardErrors) {
@@ -340,10 +339,11 @@ std::string FitJson(const FitPlotData& data, const PlaybackTable& table, const F
                       {"aicc", Optional(m.aicc)}});
   }
   doc["models"] = std::move(models);
-  doc["freeCycle"] = {{"ms", a.cycleLength},
-                      {"median", free ? Json(free->median) : Json(nullptr)},
-                      {"iqr", free ? Json(free->upperQuartile - free->lowerQuartile) : Json(nullptr)},
-                      {"rows", free ? free->rows : 0}};
+  doc["freeCycle"] = {
+      {"ms", a.cycleLength},
+      {"median", free ? Json(free->median) : Json(nullptr)},
+      {"iqr", free ? Json(free->upperQuartile - free->lowerQuartile) : Json(nullptr)},
+      {"rows", free ? free->rows : 0}};
   doc["bootstrap"] = {{"resamples", fit.resamples}, {"seed", r.options.seed}};
   doc["version"] = CHORVOX_VERSION;
   doc["warnings"] = warnings;

@@ -16,6 +16,7 @@
 
 #include "model/animal_csv.h"
 #include "model/oscillator.h"
+#include "support/golden.h"
 #include "support/run_binary.h"
 #include "support/scratch_dir.h"
 
@@ -171,17 +172,42 @@ TEST(AnimalsFit, JsonHoldsTheRowTheFitsQualityAndItsUncertainty) {
   const Json doc = Json::parse(run.out);
   std::vector<std::string> keys;
   for (const auto& item : doc.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{
-                "number",        "intensity",      "cycleLength",    "discontinuity",
-                "a0",            "a1",             "a2",             "a3",
-                "b0",            "b1",             "b2",             "b3",
-                "discontinuitySource", "cycleSource", "unperturbedRows", "rows",
-                "rowsBefore",    "rowsAfter",      "rms",            "rmsBefore",
-                "rmsAfter",      "rSquaredBefore", "rSquaredAfter",  "outlierLimit",
-                "outliers",      "rmsAdjusted",    "impossible",     "dInterval",
-                "band",          "standardErrors", "order",          "models",
-                "freeCycle",     "bootstrap",      "version",        "warnings"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"number",
+                                            "intensity",
+                                            "cycleLength",
+                                            "discontinuity",
+                                            "a0",
+                                            "a1",
+                                            "a2",
+                                            "a3",
+                                            "b0",
+                                            "b1",
+                                            "b2",
+                                            "b3",
+                                            "discontinuitySource",
+                                            "cycleSource",
+                                            "unperturbedRows",
+                                            "rows",
+                                            "rowsBefore",
+                                            "rowsAfter",
+                                            "rms",
+                                            "rmsBefore",
+                                            "rmsAfter",
+                                            "rSquaredBefore",
+                                            "rSquaredAfter",
+                                            "outlierLimit",
+                                            "outliers",
+                                            "rmsAdjusted",
+                                            "impossible",
+                                            "dInterval",
+                                            "band",
+                                            "standardErrors",
+                                            "order",
+                                            "models",
+                                            "freeCycle",
+                                            "bootstrap",
+                                            "version",
+                                            "warnings"}));
   EXPECT_EQ(doc["intensity"], "");
   EXPECT_EQ(doc["discontinuitySource"], "given");
   EXPECT_EQ(doc["cycleSource"], "option");
@@ -228,8 +254,8 @@ TEST(AnimalsFit, JsonHoldsTheRowTheFitsQualityAndItsUncertainty) {
   const BinaryRun csv = RunBinaryArgs(
       {"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000", "--discontinuity", "0.5"});
   EXPECT_EQ(csv.exitCode, 0);
-  EXPECT_EQ(csv.err, "chorvox: " + doc["warnings"][0].get<std::string>() + "\nchorvox: " +
-                         doc["warnings"][1].get<std::string>() + "\n");
+  EXPECT_EQ(csv.err, "chorvox: " + doc["warnings"][0].get<std::string>() +
+                         "\nchorvox: " + doc["warnings"][1].get<std::string>() + "\n");
   EXPECT_EQ(Animals(csv.out).at(0).prcBefore[0], doc["a0"].get<double>());
 }
 
@@ -295,8 +321,9 @@ TEST(AnimalsFit, EarlyCallsAreLeftOutOrRefusedWhenStrict) {
 TEST(AnimalsFit, ExcludedLinesAreLeftOutAsIfCommentedOut) {
   testing::ScratchDir dir(false);
   WriteFile("play.csv", PhaseTable(40, {{12, -0.2}, {20, 0.15}}));
-  const std::vector<std::string> base = {"animals", "fit", "play.csv", "--number", "9",
-                                         "--cycle", "2000", "--format", "json", "--bootstrap", "0"};
+  const std::vector<std::string> base = {"animals", "fit",         "play.csv", "--number",
+                                         "9",       "--cycle",     "2000",     "--format",
+                                         "json",    "--bootstrap", "0"};
   std::vector<std::string> args = base;
   args.insert(args.end(), {"--exclude", "15,23"});
   const BinaryRun run = RunBinaryArgs(args);
@@ -378,8 +405,7 @@ TEST(AnimalsFit, AGivenCycleFarFromTheMeasuredOneIsWarnedOf) {
   const Json doc = Json::parse(
       RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--format", "json"}).out);
   // 1990 2010 2025: quartiles halfway between neighbours.
-  EXPECT_EQ(doc["freeCycle"],
-            Json::parse(R"({"ms":2010,"median":2010.0,"iqr":17.5,"rows":3})"));
+  EXPECT_EQ(doc["freeCycle"], Json::parse(R"({"ms":2010,"median":2010.0,"iqr":17.5,"rows":3})"));
 }
 
 TEST(AnimalsFit, MillisecondTableTakesTheMedianUnperturbedCycle) {
@@ -475,6 +501,25 @@ TEST(AnimalsFit, ShippedExampleFindsItsTwoSpoiltRows) {
   EXPECT_GE(doc["dInterval"][1].get<double>(), 0.577);
 }
 
+// The guide's picture of the example is the command's own, run as the guide runs it; after a
+// change of the fit or the figure, write it again with
+//   chorvox animals fit data/playback-example.csv --number 19 --intensity 75 --plot
+//   docs/images/fit.png
+TEST(AnimalsFit, TheGuidesPictureIsTheExamplesFigure) {
+  testing::ScratchDir dir(false);
+  fs::create_directory("data");
+  fs::copy_file(fs::path(CHORVOX_SOURCE_DIR) / "data/playback-example.csv",
+                "data/playback-example.csv");
+  const BinaryRun run = RunBinaryArgs({"animals", "fit", "data/playback-example.csv", "--number",
+                                       "19", "--intensity", "75", "--plot", "fit.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  RgbImage made, shown;
+  ASSERT_TRUE(testing::ReadPng("fit.png", made));
+  ASSERT_TRUE(testing::ReadPng(fs::path(CHORVOX_SOURCE_DIR) / "docs/images/fit.png", shown));
+  EXPECT_TRUE(made.width == shown.width && made.rgb == shown.rgb)
+      << "docs/images/fit.png is out of date";
+}
+
 struct BadRun {
   const char* what;
   std::string table;  // play.csv
@@ -506,8 +551,7 @@ TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
        "play.csv: line 2, column 2 (cycle): not a finite number: \"nan\""},
       {"negative value", "stimulusMs,nextCallMs\n-20,1900\n", phase, 2,
        "play.csv: line 2, column 1 (stimulusMs): negative: \"-20\""},
-      {"next call before the stimulus", "stimulusMs,nextCallMs\n900,850\n", with({"--strict"}),
-       2,
+      {"next call before the stimulus", "stimulusMs,nextCallMs\n900,850\n", with({"--strict"}), 2,
        "play.csv: line 2, column 2 (nextCallMs): the next call (850) comes before the stimulus "
        "(900)"},
       {"stimulus beyond the free cycle", "stimulusMs,nextCallMs\n100,2100\n2100,2300\n", phase, 2,
