@@ -62,8 +62,8 @@ std::string AnimalText(const char* option, const std::string& utf8, bool require
   std::string cp437;
   if (required && utf8.empty()) throw UsageError(std::string(option) + " is required");
   if (!TryCp437(utf8, cp437)) {
-    throw UsageError(std::string(option) + ": '" + utf8 +
-                     "' holds a character outside code page 437");
+    throw UsageError(std::string(option) + ": " + Quoted(utf8) +
+                     " holds a character outside code page 437");
   }
   for (const char c : cp437) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
@@ -71,7 +71,7 @@ std::string AnimalText(const char* option, const std::string& utf8, bool require
     }
   }
   if (cp437.size() > 3) {
-    throw UsageError(std::string(option) + ": '" + utf8 + "' is longer than 3 characters");
+    throw UsageError(std::string(option) + ": " + Quoted(utf8) + " is longer than 3 characters");
   }
   return cp437;
 }
@@ -85,7 +85,7 @@ std::set<int> LinesOption(const std::string& text) {
     const size_t comma = std::min(text.find(',', from), text.size());
     long long line = 0;
     if (!ParseWholeNumber(text.substr(from, comma - from), line) || line < 1 || line > 1 << 30) {
-      throw UsageError("--exclude: '" + text + "' is not a list of line numbers (such as 7,12)");
+      throw UsageError("--exclude: " + Quoted(text) + " is not a list of line numbers (such as 7,12)");
     }
     lines.insert(static_cast<int>(line));
     from = comma + 1;
@@ -100,7 +100,7 @@ void CheckPlotName(const std::string& plot) {
   std::string extension = plot.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == "svg" || extension == "pdf") {
-    throw UsageError("--plot: '" + plot + "': the picture is written as PNG only");
+    throw UsageError("--plot: " + Quoted(plot) + ": the picture is written as PNG only");
   }
 }
 
@@ -113,20 +113,20 @@ FitRequest CheckOptions(const FitArgs& args) {
   }
   r.animal.intensity = AnimalText("--intensity", args.intensity, false);
   if (args.format != "csv" && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is not csv or json");
+    throw UsageError("--format: " + Quoted(args.format) + " is not csv or json");
   }
   r.json = args.format == "json";
   if (args.discontinuity != "auto") {
     double d = 0;
     if (!ParseRealNumber(args.discontinuity, d) || d < 0 || d > 1) {
-      throw UsageError("--discontinuity: '" + args.discontinuity +
-                       "' is neither auto nor a number in 0..1");
+      throw UsageError("--discontinuity: " + Quoted(args.discontinuity) +
+                       " is neither auto nor a number in 0..1");
     }
     r.options.discontinuity = d;
   }
   if (args.order != "auto") {
     if (args.order != "1" && args.order != "2" && args.order != "3") {
-      throw UsageError("--order: '" + args.order + "' is not auto, 1, 2 or 3");
+      throw UsageError("--order: " + Quoted(args.order) + " is not auto, 1, 2 or 3");
     }
     r.options.order = args.order[0] - '0';
   }
@@ -369,6 +369,9 @@ std::string Cp437Name(const std::string& utf8) {
 }
 
 int RunFit(const FitArgs& args) {
+  RefuseSharedOutputs({{"--append", args.append},
+                       {"--plot", args.plot},
+                       {"the animal row (standard output)", "-"}});
   const FitRequest r = CheckOptions(args);
   const PlaybackTable table = ReadTable(args.data, r.reading);
   const long long cycleMs = FreeCycleMs(r, table, args.data);
@@ -388,11 +391,15 @@ int RunFit(const FitArgs& args) {
   AnimalRecord identity = r.animal;
   identity.cycleLength = static_cast<uint16_t>(cycleMs);
   data.animal = FittedAnimal(data.fit, identity);
-  const std::vector<std::string> warnings = Warnings(data, r, free, args.data);
+  const std::vector<std::string> warnings = Warnings(data, r, free, Printable(args.data));
 
   // Everything is made before anything is written, so that a refusal writes nothing.
   const std::string output =
       r.json ? FitJson(data, table, r, free, warnings) : AnimalCsvText({data.animal});
+  // The table is held from its reading to its replacing: runs that append at once keep
+  // every row.
+  std::optional<UpdateLock> tableLock;
+  if (!args.append.empty()) tableLock.emplace(args.append);
   const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, data.animal);
   const std::string png = args.plot.empty() ? "" : PlotPng(data, args.plot);
 
@@ -437,8 +444,10 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
   fit->add_flag("--strict", args->strict,
                 "Refuse the table when a next call comes before its stimulus");
   fit->add_flag("--keep-outliers", args->keepOutliers, "Keep possible outliers in the fit");
-  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG");
-  fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table");
+  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG")->check(OutputPath());
+  fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
+      ->check(OutputPath());
+  AddForceFlag(fit);
   fit->add_option("--format", args->format,
                   "csv (the animal row) or json (with the fit's quality and uncertainty)");
   fit->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunFit(*args); }); });

@@ -5,10 +5,10 @@
 #include <array>
 #include <string_view>
 
+#include "computations/sweep.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "computations/sweep.h"
 #include "model/range_defaults.h"
 #include "platform/errors.h"
 #include "platform/headless_device.h"
@@ -52,8 +52,8 @@ constexpr long kMostSimSteps = 20'000'000L;
 const ScreenName& FindScreen(const std::string& name) {
   for (const ScreenName& s : kScreens)
     if (s.name == name) return s;
-  throw UsageError("--screen: unknown screen '" + name +
-                   "' (pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
+  throw UsageError("--screen: unknown screen " + Quoted(name) +
+                   " (pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
                    "bifurcation-b, simulation1, simulation2, simulation3)");
 }
 
@@ -90,7 +90,7 @@ BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const Screen
     else if (*r.view == "poincare")
       o.view = SelectionView::kPoincare;
     else
-      throw UsageError("--view: '" + *r.view + "' is neither pcm nor poincare");
+      throw UsageError("--view: " + Quoted(*r.view) + " is neither pcm nor poincare");
   }
   return o;
 }
@@ -186,7 +186,8 @@ void RegisterRenderCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--sim-steps", request->simSteps, "Simulation steps to run before the image");
   cmd->add_option("--coupling-on-at", request->couplingOnAt, "Steps at which coupling goes on");
   cmd->add_option("--coupling-off-at", request->couplingOffAt, "Steps at which coupling goes off");
-  cmd->add_option("-o,--output", request->output, "PNG file to write");
+  cmd->add_option("-o,--output", request->output, "PNG file to write")->check(OutputPath());
+  AddForceFlag(cmd);
   cmd->callback(
       [request, &exitCode] { exitCode = RunGuarded([&] { return RunRender(*request); }); });
 }

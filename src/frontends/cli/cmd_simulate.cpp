@@ -5,20 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "computations/sim_engine.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "computations/sim_engine.h"
 #include "platform/errors.h"
 
 namespace chorvox::cli {
 namespace {
 
+constexpr long long kMostSteps = 1'000'000'000;
+
 struct SimulateOptions {
   std::string animalsFile = "TIERE.DAT";
   std::string a, b;
-  long steps = 0;
-  std::vector<long> couplingOnAt, couplingOffAt;
+  std::string steps;
+  std::vector<std::string> couplingOnAt, couplingOffAt;
   std::string format = "json";
   std::string output;
 };
@@ -92,17 +94,27 @@ void WriteCsv(const OscillatorPair& pair, long steps, const std::vector<Coupling
   b.Flush();
 }
 
+std::vector<long> StepsOf(const char* option, const std::vector<std::string>& texts) {
+  std::vector<long> steps;
+  for (const std::string& t : texts) {
+    steps.push_back(static_cast<long>(WholeOption(option, t, 0, kMostSteps)));
+  }
+  return steps;
+}
+
 int RunSimulate(const SimulateOptions& o) {
+  const long steps = static_cast<long>(WholeOption("--steps", o.steps, 0, kMostSteps));
   const std::vector<CouplingSwitchAt> switches =
-      MakeCouplingSchedule(o.couplingOnAt, o.couplingOffAt, o.steps);
+      MakeCouplingSchedule(StepsOf("--coupling-on-at", o.couplingOnAt),
+                           StepsOf("--coupling-off-at", o.couplingOffAt), steps);
   const AnimalRecord a = OscillatorOption("--a", o.a, o.animalsFile);
   const AnimalRecord b = OscillatorOption("--b", o.b, o.animalsFile);
   const OscillatorPair pair = MakePair(a, b);
   OutputFile out(o.output);
   if (o.format == "csv") {
-    WriteCsv(pair, o.steps, switches, out);
+    WriteCsv(pair, steps, switches, out);
   } else {
-    WriteJson(pair, o.steps, switches, out);
+    WriteJson(pair, steps, switches, out);
   }
   out.Finish();
   return 0;
@@ -117,9 +129,8 @@ void RegisterSimulateCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--animals", options->animalsFile, "Animal file")->capture_default_str();
   cmd->add_option("--a", options->a, "Oscillator A: record number or periodic:MS")->required();
   cmd->add_option("--b", options->b, "Oscillator B: record number or periodic:MS")->required();
-  cmd->add_option("--steps", options->steps, "Number of simulation steps")
-      ->required()
-      ->check(CLI::Range(0L, 1'000'000'000L));
+  cmd->add_option("--steps", options->steps, "Number of simulation steps (0..1000000000)")
+      ->required();
   cmd->add_option("--coupling-on-at", options->couplingOnAt,
                   "Switch the coupling on before this step (repeatable)");
   cmd->add_option("--coupling-off-at", options->couplingOffAt,
@@ -127,7 +138,9 @@ void RegisterSimulateCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--format", options->format, "Output format")
       ->check(CLI::IsMember({"json", "csv"}))
       ->capture_default_str();
-  cmd->add_option("-o,--output", options->output, "Output file (default: standard output)");
+  cmd->add_option("-o,--output", options->output, "Output file (default: standard output)")
+      ->check(OutputPath());
+  AddForceFlag(cmd);
   cmd->callback(
       [options, &exitCode] { exitCode = RunGuarded([&] { return RunSimulate(*options); }); });
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // chorvox animals fit run as a user runs it: from a playback table to an animal row that
 // imports and analyses as it says, with its quality, its picture and its refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -469,6 +474,71 @@ TEST(AnimalsFit, AppendAddsOneRowAndKeepsTheTableAsItWas) {
   }
 }
 
+// Starts `chorvox animals fit ...` in the background, standard output and error to
+// /dev/null; returns its process.
+pid_t StartFit(const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv = {const_cast<char*>("chorvox"), const_cast<char*>("animals"),
+                               const_cast<char*>("fit")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(CHORVOX_BINARY, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AnimalsFit, ConcurrentAppendsKeepEveryRow) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40));
+  const std::string table = kAnimalHeader + "1,60,2520,0.3,0,0.1,0,0,-0.1,0.1,0,0\n";
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    WriteFile("animals.csv", table);
+    std::vector<pid_t> runs;
+    for (const char* number : {"11", "12", "13", "14"}) {
+      runs.push_back(
+          StartFit({"play.csv", "--number", number, "--cycle", "2000", "--append", "animals.csv"}));
+    }
+    for (const pid_t pid : runs) EXPECT_EQ(ExitCodeOf(pid), 0);
+    std::set<std::string> numbers;
+    for (const AnimalRecord& a : ParseAnimalCsv(ReadFile("animals.csv"), "animals.csv")) {
+      numbers.insert(a.number);
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"1", "11", "12", "13", "14"}));
+  }
+}
+
+TEST(AnimalsFit, AppendWaitsForAnotherRunAWhileThenRefuses) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40));
+  const std::string table = kAnimalHeader + "1,60,2520,0.3,0,0.1,0,0,-0.1,0.1,0,0\n";
+  WriteFile("animals.csv", table);
+  // What another run that appends holds meanwhile.
+  const int held = ::open(".animals.csv.lock", O_RDONLY | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const BinaryRun run = RunBinaryArgs({"animals", "fit", "play.csv", "--number", "11", "--cycle",
+                                       "2000", "--append", "animals.csv"});
+  EXPECT_EQ(run.exitCode, EWOULDBLOCK);
+  EXPECT_EQ(run.err,
+            "chorvox: animals.csv: being changed by another run of the program (waited 10 s) "
+            "(error 11)\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile("animals.csv"), table);
+  ::close(held);
+}
+
 TEST(AnimalsFit, PlotIsAScreenSizedPng) {
   testing::ScratchDir dir(false);
   WriteFile("play.csv", PhaseTable(40, {{5, 0.2}}));
@@ -661,7 +731,19 @@ TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(ReadFile("animals.csv"), animals) << c.what;
     EXPECT_EQ(ReadFile("play.csv"), c.table) << c.what;
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << c.what;
+    // Nothing is written but the lock beside an appended table, which stays there empty.
+    const auto append = std::find(c.options.begin(), c.options.end(), "--append");
+    const std::string lock = append == c.options.end() ? "" : "." + *(append + 1) + ".lock";
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) {
+      const std::string name = e.path().filename().string();
+      if (name == lock) {
+        EXPECT_EQ(fs::file_size(name), 0u) << c.what;
+        continue;
+      }
+      names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"animals.csv", "fifty.csv", "play.csv"})) << c.what;
   }
 }
 
