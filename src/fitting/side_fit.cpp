@@ -51,24 +51,24 @@ double SignOf(Side side) {
   return side == Side::kBefore ? 1.0 : -1.0;
 }
 
+// The real roots of P' = c1 + 2 c2 x + 3 c3 x^2, the polynomial's turning points.
+std::vector<double> TurningPoints(const std::array<double, 4>& c) {
+  const double qa = 3 * c[3], qb = 2 * c[2], qc = c[1];
+  if (qa == 0) return qb != 0 ? std::vector<double>{-qc / qb} : std::vector<double>{};
+  const double disc = qb * qb - 4 * qa * qc;
+  if (disc < 0) return {};
+  // The stable pair of roots.
+  const double q = -0.5 * (qb + std::copysign(std::sqrt(disc), qb));
+  std::vector<double> roots{q / qa};
+  if (q != 0) roots.push_back(qc / q);
+  return roots;
+}
+
 // The ends and turning points of P in [lo, hi], ascending: P is monotone between neighbours.
 std::vector<double> MonotonePieces(const std::array<double, 4>& c, double lo, double hi) {
   std::vector<double> cuts{lo, hi};
-  // P' = c1 + 2 c2 x + 3 c3 x^2
-  const double qa = 3 * c[3], qb = 2 * c[2], qc = c[1];
-  const auto at = [&](double x) {
+  for (const double x : TurningPoints(c)) {
     if (x > lo && x < hi) cuts.push_back(x);
-  };
-  if (qa == 0) {
-    if (qb != 0) at(-qc / qb);
-  } else {
-    const double disc = qb * qb - 4 * qa * qc;
-    if (disc >= 0) {
-      // The stable pair of roots.
-      const double q = -0.5 * (qb + std::copysign(std::sqrt(disc), qb));
-      if (q != 0) at(qc / q);
-      at(q / qa);
-    }
   }
   std::sort(cuts.begin(), cuts.end());
   return cuts;
@@ -130,21 +130,9 @@ std::vector<double> BrokenPhases(const std::array<double, 4>& c, double sign, do
 // Where sign x P has its turning point with the least value (its local minimum), held to
 // [lo, hi]; the lower end when it has none.
 double InnerLeast(const std::array<double, 4>& c, double sign, double lo, double hi) {
-  // P' = c1 + 2 c2 x + 3 c3 x^2, P'' = 2 c2 + 6 c3 x
-  const double qa = 3 * c[3], qb = 2 * c[2], qc = c[1];
   std::optional<double> at;
-  const auto offer = [&](double x) {
-    if (sign * (2 * c[2] + 6 * c[3] * x) > 0) at = x;
-  };
-  if (qa == 0) {
-    if (qb != 0) offer(-qc / qb);
-  } else {
-    const double disc = qb * qb - 4 * qa * qc;
-    if (disc >= 0) {
-      const double q = -0.5 * (qb + std::copysign(std::sqrt(disc), qb));
-      if (q != 0) offer(qc / q);
-      offer(q / qa);
-    }
+  for (const double x : TurningPoints(c)) {
+    if (sign * (2 * c[2] + 6 * c[3] * x) > 0) at = x;  // P'' of the right sign
   }
   if (!at) return sign * Polynomial(c, lo) <= sign * Polynomial(c, hi) ? lo : hi;
   return std::clamp(*at, lo, hi);

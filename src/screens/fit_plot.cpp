@@ -267,48 +267,47 @@ void DrawAxisTitles(Surface& g) {
   g.OutTextXY(14, (kResiduals.y1 + kResiduals.y2) / 2, "residual");
 }
 
-// What the marks mean, in one row under the figure.
+// What the marks mean, in one row under the figure: each mark drawn at (x, y), then its
+// name `advance` pixels on.
 void DrawLegend(Surface& g) {
+  struct Key {
+    const char* name;
+    int advance;
+    void (*mark)(Surface& g, int x, int y);
+  };
+  static const Key kKeys[] = {
+      {"measured", 7, [](Surface& g, int x, int y) { g.SetColor(kPoint), Cross(g, x, y); }},
+      {"outlier", 7, [](Surface& g, int x, int y) { g.SetColor(kOutlier), g.Circle(x, y, 3); }},
+      {"impossible", 7, [](Surface& g, int x, int y) { g.SetColor(kImpossible), Ex(g, x, y); }},
+      {"stored response", 14,
+       [](Surface& g, int x, int y) {
+         g.SetColor(kCurve);
+         g.SetLineStyle(line::kSolid, 0, line::kThick);
+         g.Line(x - 3, y, x + 9, y);
+       }},
+      {"95 % band", 14,
+       [](Surface& g, int x, int y) {
+         g.SetColor(kBand);
+         for (int k = -3; k <= 3; ++k) g.Line(x - 3, y + k, x + 9, y + k);
+       }},
+      {"bounds", 17,
+       [](Surface& g, int x, int y) {
+         g.SetColor(kBound);
+         g.SetLineStyle(line::kDashed, 0, line::kThin);
+         g.Line(x - 3, y, x + 12, y);
+       }},
+      {"d", 6, [](Surface& g, int x, int y) { g.SetColor(kJump), g.Line(x, y - 5, x, y + 5); }},
+  };
   g.SetViewport(0, 0, g.GetMaxX(), g.GetMaxY(), true);
   int x = 24;
-  const int y = kLegendY;
-  const auto text = [&](const char* t) {
+  for (const Key& key : kKeys) {
+    key.mark(g, x, kLegendY);
+    g.SetLineStyle(line::kSolid, 0, line::kThin);
+    x += key.advance;
     g.SetColor(kInk);
-    Text(g, x, y, t);
-    x += g.TextWidth(t) + 14;
-  };
-  g.SetColor(kPoint);
-  Cross(g, x, y);
-  x += 7;
-  text("measured");
-  g.SetColor(kOutlier);
-  g.Circle(x, y, 3);
-  x += 7;
-  text("outlier");
-  g.SetColor(kImpossible);
-  Ex(g, x, y);
-  x += 7;
-  text("impossible");
-  g.SetColor(kCurve);
-  g.SetLineStyle(line::kSolid, 0, line::kThick);
-  g.Line(x - 3, y, x + 9, y);
-  g.SetLineStyle(line::kSolid, 0, line::kThin);
-  x += 14;
-  text("stored response");
-  g.SetColor(kBand);
-  for (int k = -3; k <= 3; ++k) g.Line(x - 3, y + k, x + 9, y + k);
-  x += 14;
-  text("95 % band");
-  g.SetColor(kBound);
-  g.SetLineStyle(line::kDashed, 0, line::kThin);
-  g.Line(x - 3, y, x + 12, y);
-  g.SetLineStyle(line::kSolid, 0, line::kThin);
-  x += 17;
-  text("bounds");
-  g.SetColor(kJump);
-  g.Line(x, y - 5, x, y + 5);
-  x += 6;
-  text("d");
+    Text(g, x, kLegendY, key.name);
+    x += g.TextWidth(key.name) + 14;
+  }
 }
 
 // A read-out line in the small stroked font, which has no superscript two: '\xFD' is drawn as

@@ -85,7 +85,8 @@ std::set<int> LinesOption(const std::string& text) {
     const size_t comma = std::min(text.find(',', from), text.size());
     long long line = 0;
     if (!ParseWholeNumber(text.substr(from, comma - from), line) || line < 1 || line > 1 << 30) {
-      throw UsageError("--exclude: " + Quoted(text) + " is not a list of line numbers (such as 7,12)");
+      throw UsageError("--exclude: " + Quoted(text) +
+                       " is not a list of line numbers (such as 7,12)");
     }
     lines.insert(static_cast<int>(line));
     from = comma + 1;

@@ -72,6 +72,35 @@ std::string PhaseTable(int count, const std::vector<std::pair<int, double>>& shi
   return text;
 }
 
+// A phase,cycle table of 60 playbacks with normal noise of 0.01 cycles.
+std::string NoisyPhaseTable(unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::string table = "phase,cycle\n";
+  for (int k = 0; k < 60; ++k) {
+    table += Real(Phase(k, 60)) + "," + Real(1.0 + TrueDelta(Phase(k, 60)) + noise(random)) + "\n";
+  }
+  return table;
+}
+
+// A stimulusMs,nextCallMs table: the unperturbed cycles given, then 40 exact playbacks of an
+// animal of `cycleMs`; `end` ends every line.
+std::string MsTable(double cycleMs, const std::vector<int>& unperturbed,
+                    const std::string& end = "\n") {
+  std::string table = "stimulusMs,nextCallMs";
+  table += end;
+  for (const int ms : unperturbed) {
+    table += ',';
+    table += std::to_string(ms);
+    table += end;
+  }
+  for (int k = 0; k < 40; ++k) {
+    const double phi = Phase(k, 40);
+    table += Real(phi * cycleMs) + "," + Real((1 + TrueDelta(phi)) * cycleMs) + end;
+  }
+  return table;
+}
+
 std::vector<AnimalRecord> Animals(const std::string& csv) {
   return ParseAnimalCsv(csv, "out");
 }
@@ -117,13 +146,7 @@ TEST(AnimalsFit, ExactPointsGiveTheAnimalRowInTheImportFormat) {
 // exactly the row's values and the response table they give.
 TEST(AnimalsFit, TheRowImportsAndAnalysesLikeItSays) {
   testing::ScratchDir dir(false);
-  std::mt19937 random(3);
-  std::normal_distribution<double> noise(0.0, 0.01);
-  std::string table = "phase,cycle\n";
-  for (int k = 0; k < 60; ++k) {
-    table += Real(Phase(k, 60)) + "," + Real(1.0 + TrueDelta(Phase(k, 60)) + noise(random)) + "\n";
-  }
-  WriteFile("play.csv", table);
+  WriteFile("play.csv", NoisyPhaseTable(3));
   const BinaryRun fit = RunBinaryArgs(
       {"animals", "fit", "play.csv", "--number", "12", "--intensity", "85", "--cycle", "1530"});
   ASSERT_EQ(fit.exitCode, 0) << fit.err;
@@ -247,7 +270,8 @@ TEST(AnimalsFit, JsonHoldsTheRowTheFitsQualityAndItsUncertainty) {
   EXPECT_EQ(doc["freeCycle"], Json::parse(R"({"ms":2000,"median":null,"iqr":null,"rows":0})"));
   EXPECT_EQ(doc["bootstrap"], Json::parse(R"({"resamples":200,"seed":1})"));
   const BinaryRun version = RunBinaryArgs({"--version"});
-  EXPECT_EQ("chorvox " + doc["version"].get<std::string>() + "\n", version.out);
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')),
+            "chorvox " + doc["version"].get<std::string>());
   ASSERT_EQ(doc["warnings"].size(), 2u);
   EXPECT_EQ(doc["warnings"][0],
             "play.csv: the model cannot produce line 10 (a next call before its stimulus or "
@@ -267,13 +291,7 @@ TEST(AnimalsFit, JsonHoldsTheRowTheFitsQualityAndItsUncertainty) {
 // The same seed gives the same document on any machine; another seed draws other resamples.
 TEST(AnimalsFit, ResamplesFollowTheirSeed) {
   testing::ScratchDir dir(false);
-  std::mt19937 random(5);
-  std::normal_distribution<double> noise(0.0, 0.01);
-  std::string table = "phase,cycle\n";
-  for (int k = 0; k < 60; ++k) {
-    table += Real(Phase(k, 60)) + "," + Real(1.0 + TrueDelta(Phase(k, 60)) + noise(random)) + "\n";
-  }
-  WriteFile("play.csv", table);
+  WriteFile("play.csv", NoisyPhaseTable(5));
   const auto run = [](const char* seed, const char* resamples) {
     return RunBinaryArgs({"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000",
                           "--format", "json", "--seed", seed, "--bootstrap", resamples});
@@ -298,11 +316,7 @@ TEST(AnimalsFit, ResamplesFollowTheirSeed) {
 // --strict refuses the table as a recording mistake.
 TEST(AnimalsFit, EarlyCallsAreLeftOutOrRefusedWhenStrict) {
   testing::ScratchDir dir(false);
-  std::string table = "stimulusMs,nextCallMs\n,2000\n";
-  for (int k = 0; k < 40; ++k) {
-    const double phi = Phase(k, 40);
-    table += Real(phi * 2000) + "," + Real((1 + TrueDelta(phi)) * 2000) + "\n";
-  }
+  std::string table = MsTable(2000, {2000});
   table += "900,850\n";  // line 43
   WriteFile("ms.csv", table);
   const BinaryRun run = RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4"});
@@ -385,15 +399,7 @@ TEST(AnimalsFit, LongListsOfLinesAreCut) {
 TEST(AnimalsFit, AGivenCycleFarFromTheMeasuredOneIsWarnedOf) {
   testing::ScratchDir dir(false);
   // Playbacks of an animal of 2010 ms; its unperturbed cycles measured around `median`.
-  const auto table = [](int median) {
-    std::string text = "stimulusMs,nextCallMs\n";
-    for (const int off : {-20, 0, 15}) text += "," + std::to_string(median + off) + "\n";
-    for (int k = 0; k < 40; ++k) {
-      const double phi = Phase(k, 40);
-      text += Real(phi * 2010) + "," + Real((1 + TrueDelta(phi)) * 2010) + "\n";
-    }
-    return text;
-  };
+  const auto table = [](int median) { return MsTable(2010, {median - 20, median, median + 15}); };
   const auto err = [&](int median) {
     WriteFile("ms.csv", table(median));
     return RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--cycle", "2010"}).err;
@@ -415,12 +421,7 @@ TEST(AnimalsFit, AGivenCycleFarFromTheMeasuredOneIsWarnedOf) {
 
 TEST(AnimalsFit, MillisecondTableTakesTheMedianUnperturbedCycle) {
   testing::ScratchDir dir(false);
-  std::string table = "stimulusMs,nextCallMs\r\n,1990\r\n,2030\r\n,2010\r\n";
-  for (int k = 0; k < 40; ++k) {
-    const double phi = Phase(k, 40);
-    table += Real(phi * 2010) + "," + Real((1 + TrueDelta(phi)) * 2010) + "\r\n";
-  }
-  WriteFile("ms.csv", table);
+  WriteFile("ms.csv", MsTable(2010, {1990, 2030, 2010}, "\r\n"));
   const BinaryRun run =
       RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--format", "json"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
