@@ -165,6 +165,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CHORVOX_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The SVG and PDF figures set their text in the DejaVu fonts, read at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 # Written to the CPack configuration as they are, so the patterns need no second escaping.
 set(CPACK_VERBATIM_VARIABLES ON)
 # The source archive: the tree as it is in git, without build folders and what a Debian

@@ -3,7 +3,6 @@
 // table, with the fit's quality and uncertainty and a picture of it.
 #include "frontends/cli/cmd_animals_fit.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +18,11 @@
 #include "fitting/response_fit.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
+#include "frontends/cli/figure.h"
 #include "frontends/cli/files.h"
 #include "model/animal_csv.h"
 #include "model/animal_file.h"
 #include "platform/cp437.h"
-#include "platform/headless_device.h"
-#include "platform/render.h"
 #include "screens/fit_plot.h"
 
 namespace chorvox::cli {
@@ -94,17 +92,6 @@ std::set<int> LinesOption(const std::string& text) {
   return lines;
 }
 
-// Only PNG is written; a vector extension would get PNG bytes under its name.
-void CheckPlotName(const std::string& plot) {
-  const size_t dot = plot.rfind('.');
-  if (dot == std::string::npos || plot.find('/', dot) != std::string::npos) return;
-  std::string extension = plot.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "svg" || extension == "pdf") {
-    throw UsageError("--plot: " + Quoted(plot) + ": the picture is written as PNG only");
-  }
-}
-
 FitRequest CheckOptions(const FitArgs& args) {
   FitRequest r;
   r.animal.number = AnimalText("--number", args.number, true);
@@ -141,7 +128,6 @@ FitRequest CheckOptions(const FitArgs& args) {
   r.reading.strict = args.strict;
   r.reading.leaveOut = LinesOption(args.exclude);
   if (!args.cycle.empty()) r.cycleMs = WholeOption("--cycle", args.cycle, 1, kLongestCycleMs);
-  if (!args.plot.empty()) CheckPlotName(args.plot);
   return r;
 }
 
@@ -351,13 +337,17 @@ std::string FitJson(const FitPlotData& data, const PlaybackTable& table, const F
   return doc.dump() + "\n";
 }
 
-std::string PlotPng(const FitPlotData& data, const std::string& file) {
-  HeadlessDevice device;
-  Platform p(device);
-  DrawFitPlotScreen(p, data);
-  RgbImage image;
-  RenderSurface(p.gfx, 1, true, image);
-  return PngBytes(image, file);
+// The picture of the fit as the file name asks: PNG, SVG or PDF.
+std::string PlotBytes(const FitPlotData& data, const FitArgs& args) {
+  Figure figure = FigureFor(args.plot, {});
+  const AnimalRecord& a = data.animal;
+  figure.title = "Response-curve fit of animal " + Utf8FromCp437(a.number);
+  figure.description = "Made by chorvox animals fit from " + args.data + ": cycle " +
+                       std::to_string(a.cycleLength) + " ms, discontinuity " +
+                       std::to_string(a.discontinuity) + ", " + std::to_string(data.points.size()) +
+                       " playbacks.";
+  return FigureBytes(
+      figure, [&data](Platform& p) { DrawFitPlotScreen(p, data); }, args.plot);
 }
 
 // A name as the picture shows it: code page 437, anything else as '?'.
@@ -402,7 +392,7 @@ int RunFit(const FitArgs& args) {
   std::optional<UpdateLock> tableLock;
   if (!args.append.empty()) tableLock.emplace(args.append);
   const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, data.animal);
-  const std::string png = args.plot.empty() ? "" : PlotPng(data, args.plot);
+  const std::string plot = args.plot.empty() ? "" : PlotBytes(data, args);
 
   // Both files are opened (their temporaries created) before either is written, so that a
   // path that cannot be written leaves the other file as it was.
@@ -410,7 +400,7 @@ int RunFit(const FitArgs& args) {
   if (!args.append.empty()) tableFile = std::make_unique<OutputFile>(args.append);
   if (!args.plot.empty()) plotFile = std::make_unique<OutputFile>(args.plot);
   if (tableFile) tableFile->Write(appended);
-  if (plotFile) plotFile->Write(png);
+  if (plotFile) plotFile->Write(plot);
   if (tableFile) tableFile->Finish();
   if (plotFile) plotFile->Finish();
   if (!r.json) {
@@ -445,7 +435,8 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
   fit->add_flag("--strict", args->strict,
                 "Refuse the table when a next call comes before its stimulus");
   fit->add_flag("--keep-outliers", args->keepOutliers, "Keep possible outliers in the fit");
-  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG")->check(OutputPath());
+  fit->add_option("--plot", args->plot, "Write a picture of the fit (.png, .svg or .pdf)")
+      ->check(OutputPath());
   fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
       ->check(OutputPath());
   AddForceFlag(fit);

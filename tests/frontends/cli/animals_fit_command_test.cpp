@@ -21,6 +21,7 @@
 
 #include "model/animal_csv.h"
 #include "model/oscillator.h"
+#include "support/figure_check.h"
 #include "support/golden.h"
 #include "support/run_binary.h"
 #include "support/scratch_dir.h"
@@ -31,6 +32,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 using testing::BinaryRun;
+using testing::Coverage;
+using testing::FigureText;
 using testing::ReadFile;
 using testing::RunBinaryArgs;
 using testing::WriteFile;
@@ -553,6 +556,36 @@ TEST(AnimalsFit, PlotIsAScreenSizedPng) {
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xE0", 8));  // 640 x 480
 }
 
+// The same picture as SVG and PDF: the drawing of the PNG, its texts as text.
+TEST(AnimalsFit, PlotAsSvgAndPdf) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40, {{5, 0.2}}));
+  for (const char* plot : {"fit.png", "fit.svg", "fit.pdf"}) {
+    const BinaryRun run = RunBinaryArgs(
+        {"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000", "--plot", plot});
+    ASSERT_EQ(run.exitCode, 0) << plot << ": " << run.err;
+  }
+  RgbImage png;
+  ASSERT_TRUE(testing::ReadPng("fit.png", png));
+  const std::vector<FigureText> texts = testing::SvgTexts(ReadFile("fit.svg"));
+  EXPECT_GT(texts.size(), 5u);
+  EXPECT_NE(ReadFile("fit.svg").find("<title>Response-curve fit of animal 9</title>"),
+            std::string::npos);
+  for (const char* figure : {"fit.svg", "fit.pdf"}) {
+    const RgbImage raster = testing::RasterOfFigure(figure);
+    ASSERT_EQ(raster.width, 640) << figure;
+    const Coverage c = testing::CompareCoverage(png, raster, texts, testing::MostCommonColour(png));
+    EXPECT_LE(c.MissingShare(), 0.03) << figure;
+    EXPECT_LE(c.StrayShare(), 0.03) << figure;
+  }
+  const std::string pdfText = testing::WithoutBlanks(testing::CommandOutput("pdftotext fit.pdf -"));
+  // Word by word: the superscript of R² comes out of the PDF between other words.
+  for (const FigureText& t : texts) {
+    std::istringstream words(t.utf8);
+    for (std::string w; words >> w;) EXPECT_NE(pdfText.find(w), std::string::npos) << w;
+  }
+}
+
 // The shipped example stays what the README shows: its two spoilt rows are found, the missed
 // call as a row the model cannot produce, the other animal's call as an outlier.
 TEST(AnimalsFit, ShippedExampleFindsItsTwoSpoiltRows) {
@@ -694,8 +727,6 @@ TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
        "play.csv: line 2 holds no playback row to leave out"},
       {"excluding a line past the end", good, with({"--exclude", "5,99"}), 2,
        "play.csv: line 99 holds no playback row to leave out"},
-      {"a vector picture", good, with({"--plot", "fit.svg"}), 2,
-       "--plot: 'fit.svg': the picture is written as PNG only"},
       {"data file missing",
        "",
        {"--number", "9", "--cycle", "2000", "--plot", "fit.png"},
