@@ -19,7 +19,7 @@ using Matrix = Eigen::MatrixXd;
 
 // A sign broken by less than this (a fraction of the cycle) is rounding, not a response.
 constexpr double kSignTolerance = 1e-9;
-// Rounds of taking rows out to their bounds, and of adding constraint phases.
+// Rounds of taking rows out to their bounds.
 constexpr int kMostCensorRounds = 30;
 
 // Every phase at which the model evaluates a response polynomial: s x (1 / L) for every
@@ -36,10 +36,6 @@ const std::vector<double>& ModelPhases() {
     return all;
   }();
   return phases;
-}
-
-double Polynomial(const std::array<double, 4>& c, double phi) {
-  return ResponsePolynomial(c, phi);
 }
 
 Eigen::Vector4d Powers(double phi) {
@@ -102,29 +98,23 @@ std::optional<double> Nearest(std::span<const double> phases, double x, double l
   return std::nullopt;
 }
 
-// The most broken checked phase of every monotone piece of the polynomial: on a piece the
-// worst value lies at one end, so the checked phase nearest to that end is the worst one of
-// the piece; empty when the sign holds at every checked phase.
-std::vector<double> BrokenPhases(const std::array<double, 4>& c, double sign, double lo, double hi,
-                                 const CheckedPhases& checked) {
-  std::vector<double> broken;
+// Whether the sign breaks at a checked phase. On each monotone piece of the polynomial the
+// worst value lies at one end, so the checked phases nearest to that end decide the piece.
+bool SignBroken(const std::array<double, 4>& c, double sign, double lo, double hi,
+                const CheckedPhases& checked) {
+  const auto value = [&](double x) { return sign * ResponsePolynomial(c, x); };
   const std::vector<double> cuts = MonotonePieces(c, lo, hi);
   for (size_t k = 0; k + 1 < cuts.size(); ++k) {
     const double u = cuts[k], v = cuts[k + 1];
-    const bool lowAtU = sign * Polynomial(c, u) <= sign * Polynomial(c, v);
+    const bool lowAtU = value(u) <= value(v);
     const double end = lowAtU ? u : v;
-    if (sign * Polynomial(c, end) >= -kSignTolerance) continue;
-    std::optional<double> worst;
+    if (value(end) >= -kSignTolerance) continue;
     for (const std::span<const double> phases : {checked.model, checked.rows}) {
       const std::optional<double> x = Nearest(phases, end, u, v, lowAtU);
-      if (x && (!worst || sign * Polynomial(c, *x) < sign * Polynomial(c, *worst))) worst = x;
-    }
-    if (worst && sign * Polynomial(c, *worst) < -kSignTolerance &&
-        (broken.empty() || broken.back() != *worst)) {
-      broken.push_back(*worst);
+      if (x && value(*x) < -kSignTolerance) return true;
     }
   }
-  return broken;
+  return false;
 }
 
 // Where sign x P has its turning point with the least value (its local minimum), held to
@@ -134,7 +124,7 @@ double InnerLeast(const std::array<double, 4>& c, double sign, double lo, double
   for (const double x : TurningPoints(c)) {
     if (sign * (2 * c[2] + 6 * c[3] * x) > 0) at = x;  // P'' of the right sign
   }
-  if (!at) return sign * Polynomial(c, lo) <= sign * Polynomial(c, hi) ? lo : hi;
+  if (!at) return sign * ResponsePolynomial(c, lo) <= sign * ResponsePolynomial(c, hi) ? lo : hi;
   return std::clamp(*at, lo, hi);
 }
 
@@ -164,7 +154,7 @@ struct SignProblem {
         gradient[k] = -sign * v;
       }
     }
-    return -sign * Polynomial(c, x);
+    return -sign * ResponsePolynomial(c, x);
   }
 };
 
@@ -242,14 +232,15 @@ std::array<double, 4> Coefficients(const Vector& c) {
   return out;
 }
 
-// The coefficients with the side's sign imposed wherever the model or a row meets the
-// polynomial: constraint phases are added where the last solution broke it, until none does.
+// The coefficients as they are when they keep the side's sign wherever the model or a row
+// meets the polynomial; otherwise the constrained least squares, which keeps it over the whole
+// side. False when the solver fails.
 bool ImposeSign(const SideRows& rows, Side side, double d, const Factor& f, Vector& c) {
   const double sign = SignOf(side);
   const double lo = side == Side::kBefore ? 0.0 : d;
   const double hi = side == Side::kBefore ? d : 1.0;
   const CheckedPhases checked = PhasesOf(rows, side, d);
-  if (BrokenPhases(Coefficients(c), sign, lo, hi, checked).empty()) return true;
+  if (!SignBroken(Coefficients(c), sign, lo, hi, checked)) return true;
   const Eigen::Index p = c.size();
   SignProblem problem;
   problem.g = f.g;
@@ -260,7 +251,7 @@ bool ImposeSign(const SideRows& rows, Side side, double d, const Factor& f, Vect
   Vector z = f.g;
   if (!SolveSigned(problem, z)) return false;
   c = f.r.triangularView<Eigen::Upper>().solve(z);
-  return BrokenPhases(Coefficients(c), sign, lo, hi, checked).empty();
+  return !SignBroken(Coefficients(c), sign, lo, hi, checked);
 }
 
 void StoreInverse(const Factor& f, SideSolution& s) {
@@ -391,7 +382,7 @@ SideSolution FitSide(const SideRows& rows, Side side, double d, int order, const
     bool changed = false;
     for (size_t i = 0; i < rows.size(); ++i) {
       const double phi = rows.phase[i];
-      const double value = Polynomial(coefficients, phi);
+      const double value = ResponsePolynomial(coefficients, phi);
       const double signHeld = side == Side::kBefore ? std::max(value, 0.0) : std::min(value, 0.0);
       const double e = rows.delta[i] - std::clamp(signHeld, phi - 1.0, phi);
       sse += rows.weight[i] * e * e;

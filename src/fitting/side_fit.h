@@ -54,10 +54,11 @@ RowFactor FactorOf(const SideRows& rows);
 
 // The polynomial of `order` (1..3) for rows on `side` of d: least squares of the stored
 // response, the rows outside the bounds left to the bounds as long as that lowers the error,
-// and the polynomial's sign imposed at every phase the model can evaluate it at (and at the
-// rows' phases) when the plain fit breaks it. `all` is the factor of every row; the rows the
-// bounds answer are taken out of it, or, when `exact`, the rows left are factored anew. Not
-// ok when the rows do not fix a polynomial of that order or the constrained solve fails.
+// and, when the plain fit breaks the polynomial's sign at a phase the model evaluates it at
+// (or at a row's phase), the sign imposed over the whole side. `all` is the factor of every
+// row; the rows the bounds answer are taken out of it, or, when `exact`, the rows left are
+// factored anew. Not ok when the rows do not fix a polynomial of that order or the
+// constrained solve fails.
 SideSolution FitSide(const SideRows& rows, Side side, double d, int order, const RowFactor& all,
                      bool exact);
 
