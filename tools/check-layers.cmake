@@ -22,8 +22,8 @@ set(ONLY_frontends/cli platform png vector model fitting computations textui hel
 set(ONLY_textui platform)
 set(ONLY_help platform textui)
 # <header prefix>=<the one folder that may include it>
-set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting" "cairo=vector"
-                  "ft2build=vector" "freetype=vector")
+set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting"
+                  "nlopt=fitting" "cairo=vector" "ft2build=vector" "freetype=vector")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
