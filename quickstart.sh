@@ -20,9 +20,10 @@ case "$mode" in
 esac
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
-          nlohmann-json3-dev libcli11-dev libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          console-setup-linux hershey-fonts-data help2man libcairo2-dev fonts-dejavu-core
-          pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib python3-pil)
+          nlohmann-json3-dev libcli11-dev libeigen3-dev libnlopt-cxx-dev libgtest-dev libgmock-dev
+          libbenchmark-dev console-setup-linux hershey-fonts-data help2man libcairo2-dev
+          fonts-dejavu-core pybind11-dev python3-dev python3-numpy python3-pytest
+          python3-matplotlib python3-pil)
 case "$mode" in
   # The tests set ACLs (acl), run the binary as another user (util-linux's setpriv), and
   # rasterise the SVG and PDF figures and read their text back (librsvg2-bin, poppler-utils).

@@ -9,6 +9,12 @@
 
 namespace chorvox {
 
+unsigned DefaultSweepJobs(const SweepPlan& plan) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t columns = size_t{plan.columns} + 1;
+  return static_cast<unsigned>(std::clamp<size_t>(columns / kColumnsPerDefaultThread, 1, cores));
+}
+
 void ComputeSweepColumns(const AnimalPair& animals, const SweepPlan& plan, SweepKind kind,
                          uint32_t first, std::span<SweepColumn> columns, unsigned jobs) {
   std::atomic<size_t> next{0};

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 
+#include "fitting/statistics.h"
 #include "model/csv.h"
 
 namespace chorvox {
@@ -101,7 +102,8 @@ std::string OrderProblem(double stimulus, double response, const std::string& st
 
 }  // namespace
 
-PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file) {
+PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file,
+                                 const PlaybackReading& reading) {
   const std::vector<CsvRow> rows = ParseCsv(text, file, /*commentLines=*/true);
   if (rows.empty()) {
     throw PlaybackTableError(file + ": empty, the header line " + kHeaders + " is missing");
@@ -113,8 +115,13 @@ PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file)
   table.form = form.form;
   const bool milliseconds = form.form == PlaybackForm::kMilliseconds;
   Problems problems;
+  std::set<int> leftOut;
   for (size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
+    if (reading.leaveOut.count(row.line)) {
+      leftOut.insert(row.line);
+      continue;
+    }
     if (row.cells.size() != 2) {
       problems.Add(At(file, row.line) + ", column " +
                    std::to_string(std::min<size_t>(row.cells.size(), 2) + 1) + ": " +
@@ -148,7 +155,7 @@ PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file)
       problems.Add(At(file, row.line, 2, form) + ": an unperturbed cycle of 0 ms");
       continue;
     }
-    if (out.stimulus) {
+    if (reading.strict && out.stimulus) {
       const std::string order =
           OrderProblem(*out.stimulus, out.response, row.cells[0].text, row.cells[1].text);
       if (!order.empty()) {
@@ -158,21 +165,25 @@ PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file)
     }
     table.rows.push_back(out);
   }
+  for (const int line : reading.leaveOut) {
+    if (!leftOut.count(line)) problems.Add(At(file, line) + " holds no playback row to leave out");
+  }
   problems.ThrowIfAny();
   return table;
 }
 
-std::vector<PlaybackPoint> CheckedPlaybackPoints(std::span<const double> phase,
-                                                 std::span<const double> cycle,
-                                                 const std::function<std::string(double)>& shown) {
+PlaybackData CheckedPlaybackPoints(std::span<const double> phase, std::span<const double> cycle,
+                                   const std::function<std::string(double)>& shown,
+                                   const PlaybackReading& reading) {
   if (phase.size() != cycle.size()) {
     throw PlaybackTableError(std::to_string(phase.size()) + " phases but " +
                              std::to_string(cycle.size()) + " cycles");
   }
   if (phase.empty()) throw PlaybackTableError("no playbacks");
-  std::vector<PlaybackPoint> points;
+  PlaybackData data;
   Problems problems;
   for (size_t k = 0; k < phase.size(); ++k) {
+    if (reading.leaveOut.count(static_cast<int>(k))) continue;
     const std::string row = "row " + std::to_string(k);
     const std::string phaseShown = shown(phase[k]), cycleShown = shown(cycle[k]);
     std::string problem = NumberProblem(phase[k], phaseShown);
@@ -181,15 +192,23 @@ std::vector<PlaybackPoint> CheckedPlaybackPoints(std::span<const double> phase,
     std::string cycleProblem = NumberProblem(cycle[k], cycleShown);
     if (!cycleProblem.empty()) problems.Add(row + " (cycle): " + cycleProblem);
     if (!problem.empty() || !cycleProblem.empty()) continue;
-    if (const std::string order = OrderProblem(phase[k], cycle[k], phaseShown, cycleShown);
-        !order.empty()) {
-      problems.Add(row + " (cycle): " + order);
-      continue;
+    if (reading.strict) {
+      const std::string order = OrderProblem(phase[k], cycle[k], phaseShown, cycleShown);
+      if (!order.empty()) {
+        problems.Add(row + " (cycle): " + order);
+        continue;
+      }
     }
-    points.push_back({phase[k], cycle[k]});
+    data.points.push_back({phase[k], cycle[k]});
+    data.lines.push_back(static_cast<int>(k));
+  }
+  for (const int k : reading.leaveOut) {
+    if (k < 0 || static_cast<size_t>(k) >= phase.size()) {
+      problems.Add("row " + std::to_string(k) + " holds no playback row to leave out");
+    }
   }
   problems.ThrowIfAny();
-  return points;
+  return data;
 }
 
 int UnperturbedRows(const PlaybackTable& table) {
@@ -197,15 +216,24 @@ int UnperturbedRows(const PlaybackTable& table) {
                                         [](const PlaybackRow& r) { return !r.stimulus; }));
 }
 
-std::optional<double> MedianFreeCycleMs(const PlaybackTable& table) {
+std::optional<FreeCycleSpread> FreeCycleMeasured(const PlaybackTable& table) {
   std::vector<double> cycles;
   for (const PlaybackRow& row : table.rows) {
     if (!row.stimulus) cycles.push_back(row.response);
   }
   if (cycles.empty()) return std::nullopt;
-  std::sort(cycles.begin(), cycles.end());
-  const size_t mid = cycles.size() / 2;
-  return cycles.size() % 2 ? cycles[mid] : cycles[mid - 1] + (cycles[mid] - cycles[mid - 1]) / 2;
+  FreeCycleSpread spread;
+  spread.rows = static_cast<int>(cycles.size());
+  spread.median = Median(cycles);
+  spread.lowerQuartile = Quantile(cycles, 0.25);
+  spread.upperQuartile = Quantile(cycles, 0.75);
+  return spread;
+}
+
+std::optional<double> MedianFreeCycleMs(const PlaybackTable& table) {
+  const std::optional<FreeCycleSpread> spread = FreeCycleMeasured(table);
+  if (!spread) return std::nullopt;
+  return spread->median;
 }
 
 PlaybackData PlaybackPoints(const PlaybackTable& table, double cycleMs, const std::string& file) {

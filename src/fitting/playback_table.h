@@ -8,6 +8,7 @@
 //                           row with an empty stimulusMs is an unperturbed cycle.
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -43,20 +44,35 @@ struct PlaybackTableError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+struct PlaybackReading {
+  // A next call before its stimulus refuses the table (else the fit judges the row).
+  bool strict = false;
+  // Physical lines of rows to leave out, unread; each must hold a row.
+  std::set<int> leaveOut;
+};
+
 // The rows under a known header, every value checked: numbers that are finite and not
-// negative, phases within 0..1, no next call before its stimulus. The first problem is
-// reported, followed by the number of further ones. A text that is no CSV table at all throws
-// CsvError.
-PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file);
+// negative, phases within 0..1 (and, when strict, no next call before its stimulus). The
+// first problem is reported, followed by the number of further ones. A text that is no CSV
+// table at all throws CsvError.
+PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file,
+                                 const PlaybackReading& reading = {});
 
 // Playbacks given as numbers, the phase and the perturbed cycle of each as in the table's
-// phase,cycle form, checked as its rows are (`shown` writes a value for a message). Problems
-// name the rows counted from 0: "row 3 (phase): 1.5 lies outside 0..1".
-std::vector<PlaybackPoint> CheckedPlaybackPoints(std::span<const double> phase,
-                                                 std::span<const double> cycle,
-                                                 const std::function<std::string(double)>& shown);
+// phase,cycle form, checked as its rows are (`shown` writes a value for a message), the rows
+// of reading.leaveOut (counted from 0) left out. The points come with their rows, counted from
+// 0, in `lines`; problems name the rows: "row 3 (phase): 1.5 lies outside 0..1".
+PlaybackData CheckedPlaybackPoints(std::span<const double> phase, std::span<const double> cycle,
+                                   const std::function<std::string(double)>& shown,
+                                   const PlaybackReading& reading);
 
-// The median of the unperturbed cycles (ms form); none when there are none.
+// The unperturbed cycles (ms form) as a measurement: their number, median and quartiles
+// (linear between order statistics); none when there are none.
+struct FreeCycleSpread {
+  int rows = 0;
+  double median = 0, lowerQuartile = 0, upperQuartile = 0;
+};
+std::optional<FreeCycleSpread> FreeCycleMeasured(const PlaybackTable& table);
 std::optional<double> MedianFreeCycleMs(const PlaybackTable& table);
 int UnperturbedRows(const PlaybackTable& table);
 

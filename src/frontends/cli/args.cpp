@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <thread>
 
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
@@ -115,8 +114,7 @@ long SweepStepsOption(const std::string& text) {
 }
 
 unsigned JobsOption(const std::string& text) {
-  return text.empty() ? std::max(1u, std::thread::hardware_concurrency())
-                      : static_cast<unsigned>(WholeOption("--jobs", text, 1, kMostJobs));
+  return text.empty() ? 0 : static_cast<unsigned>(WholeOption("--jobs", text, 1, kMostJobs));
 }
 
 long SimulationStepsOption(const std::string& text) {

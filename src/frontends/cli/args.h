@@ -49,8 +49,8 @@ std::optional<double> DiscontinuityOption(const std::string& text);
 // --scale of a picture: 1..8 pixels per screen pixel.
 int ScaleOption(const std::string& text);
 
-// `chorvox sweep`'s --steps, 1..100000 (default 200), and --jobs, 1..1024 (default: all
-// cores).
+// `chorvox sweep`'s --steps, 1..100000 (default 200), and --jobs, 1..1024 (0 when not given:
+// DefaultSweepJobs of the plan).
 long SweepStepsOption(const std::string& text);
 unsigned JobsOption(const std::string& text);
 // `chorvox simulate`'s --steps and the steps of its coupling switches: 0..1000000000.

@@ -25,6 +25,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The text is handed on in pieces of about this size, so its buffer never grows large.
+constexpr size_t kOutputPieceBytes = 32 << 10;
+
 struct PairArgs {
   std::string animals = "TIERE.DAT";
   std::string a, b;
@@ -180,16 +183,18 @@ int RunSweep(const SweepArgs& args) {
   if (!csv && args.format != "json") {
     throw UsageError("--format: " + Quoted(args.format) + " is not json or csv");
   }
-  const unsigned jobs = JobsOption(args.jobs);
+  const unsigned given = JobsOption(args.jobs);
   const long steps = SweepStepsOption(args.steps);
   const AnimalRecord a = OscillatorOption("--a", args.pair.a, args.pair.animals);
   const AnimalRecord b = OscillatorOption("--b", args.pair.b, args.pair.animals, true);
   const SweepRange range =
       ResolveSweepRange(a, b, args.minFactor, args.maxFactor, static_cast<uint32_t>(steps));
   const SweepPlan& plan = range.plan;
+  const unsigned jobs = given > 0 ? given : DefaultSweepJobs(plan);
 
   OutputFile sink(args.pair.output);
   std::string out;
+  out.reserve(2 * kOutputPieceBytes);
   if (csv) {
     out = "j,cycleLengthB,ratio,oscillator,step,phase,deviation,relativeCycle\n";
   } else {
@@ -216,9 +221,11 @@ int RunSweep(const SweepArgs& args) {
                         if (col.j > 0) out += ',';
                         AppendColumnJson(out, col);
                       }
+                      if (out.size() >= kOutputPieceBytes) {
+                        sink.Write(out);
+                        out.clear();
+                      }
                     }
-                    sink.Write(out);
-                    out.clear();
                   });
   if (!csv) out += "]}\n";
   sink.Write(out);
@@ -245,7 +252,8 @@ void RegisterAnalyzeCommands(CLI::App& app, int& exitCode) {
   sweep->add_option("--max", sweepArgs->maxFactor, "Largest cycle length of B, times A's");
   sweep->add_option("--steps", sweepArgs->steps, "Requested number of steps (1..100000)");
   sweep->add_option("--format", sweepArgs->format, "json or csv");
-  sweep->add_option("--jobs", sweepArgs->jobs, "Threads (default: all cores)");
+  sweep->add_option("--jobs", sweepArgs->jobs,
+                    "Threads (default: one per 1024 columns, at most all cores)");
   sweep->callback(
       [sweepArgs, &exitCode] { exitCode = RunGuarded([&] { return RunSweep(*sweepArgs); }); });
 

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // chorvox animals fit: from the measured playbacks of one animal to its row of the animal
-// table, with the fit's quality and a picture of it.
+// table, with the fit's quality and uncertainty and a picture of it.
 #include "frontends/cli/cmd_animals_fit.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "frontends/cli/commands.h"
 #include "frontends/cli/figure.h"
 #include "frontends/cli/files.h"
+#include "frontends/cli/fit_request.h"
 #include "model/animal_csv.h"
 #include "model/animal_file.h"
 #include "platform/cp437.h"
@@ -28,35 +33,33 @@ using Json = nlohmann::ordered_json;
 
 struct FitArgs {
   std::string data;
-  std::string number, intensity, cycle, discontinuity = "auto";
+  std::string number, intensity, cycle, discontinuity = "auto", order = "auto";
+  std::string bootstrap, seed = "1", exclude;
+  bool strict = false, keepOutliers = false;
   std::string plot, append, format = "csv";
 };
 
-// What the command will do, every option checked.
-struct FitRequest {
-  AnimalRecord animal;  // number and intensity
-  std::optional<double> discontinuity;
-  long long cycleMs = 0;  // 0: from the table
-  bool json = false;
-};
-
 FitRequest CheckOptions(const FitArgs& args) {
-  FitRequest r;
-  r.animal.number = AnimalNumberOption(args.number);
-  r.animal.intensity = AnimalTextOption("--intensity", args.intensity, false);
-  if (args.format != "csv" && args.format != "json") {
-    throw UsageError("--format: " + Quoted(args.format) + " is not csv or json");
-  }
-  r.json = args.format == "json";
-  r.discontinuity = DiscontinuityOption(args.discontinuity);
-  if (!args.cycle.empty()) r.cycleMs = CycleOption(args.cycle);
-  return r;
+  FitOptionTexts t;
+  t.number = args.number;
+  t.intensity = args.intensity;
+  t.cycle = args.cycle;
+  t.discontinuity = args.discontinuity;
+  t.order = args.order;
+  t.bootstrap = args.bootstrap;
+  t.seed = args.seed;
+  t.exclude = args.exclude;
+  t.strict = args.strict;
+  t.keepOutliers = args.keepOutliers;
+  t.format = args.format;
+  t.plot = !args.plot.empty();
+  return CheckFitOptions(t);
 }
 
-PlaybackTable ReadTable(const std::string& file) {
+PlaybackTable ReadTable(const std::string& file, const PlaybackReading& reading) {
   const std::string text = ReadInputFile(file, kPlaybackLimit);
   try {
-    return ParsePlaybackTable(text, file);
+    return ParsePlaybackTable(text, file, reading);
   } catch (const CsvError& e) {
     throw UsageError(e.what());
   }
@@ -127,12 +130,31 @@ std::string AppendedTable(const std::string& file, const AnimalRecord& animal) {
   return table;
 }
 
-Json Quality(const std::optional<double>& value) {
+Json Optional(const std::optional<double>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const PlaybackTable& table,
-                    const FitRequest& r) {
+Json Order(int order) {
+  return order > 0 ? Json(order) : Json(nullptr);
+}
+
+Json Rows(const std::vector<size_t>& which, const FitPlotData& data) {
+  Json rows = Json::array();
+  for (const size_t i : which) {
+    Json o;
+    o["line"] = data.lines[i];
+    o["phase"] = data.points[i].phase;
+    o["cycle"] = data.points[i].cycle;
+    o["residual"] = data.fit.residuals[i];
+    rows.push_back(std::move(o));
+  }
+  return rows;
+}
+
+std::string FitJson(const FitPlotData& data, const PlaybackTable& table, const FitRequest& r,
+                    const std::optional<FreeCycleSpread>& free,
+                    const std::vector<std::string>& warnings) {
+  const AnimalRecord& a = data.animal;
   const ResponseFit& fit = data.fit;
   Json doc;
   doc["number"] = Utf8FromCp437(a.number);
@@ -141,7 +163,7 @@ std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const Playba
   doc["discontinuity"] = a.discontinuity;
   for (size_t k = 0; k < 4; ++k) doc["a" + std::to_string(k)] = a.prcBefore[k];
   for (size_t k = 0; k < 4; ++k) doc["b" + std::to_string(k)] = a.prcAfter[k];
-  doc["discontinuitySource"] = r.discontinuity ? "given" : "fitted";
+  doc["discontinuitySource"] = fit.discontinuityGiven ? "given" : "fitted";
   doc["cycleSource"] = r.cycleMs > 0 ? "option" : "median";
   doc["unperturbedRows"] = UnperturbedRows(table);
   doc["rows"] = data.points.size();
@@ -150,19 +172,41 @@ std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const Playba
   doc["rms"] = fit.rms;
   doc["rmsBefore"] = fit.before.rms;
   doc["rmsAfter"] = fit.after.rms;
-  doc["rSquaredBefore"] = Quality(fit.before.rSquared);
-  doc["rSquaredAfter"] = Quality(fit.after.rSquared);
+  doc["rSquaredBefore"] = Optional(fit.before.rSquared);
+  doc["rSquaredAfter"] = Optional(fit.after.rSquared);
   doc["outlierLimit"] = fit.outlierLimit;
-  Json outliers = Json::array();
-  for (const size_t i : fit.outliers) {
-    Json o;
-    o["line"] = data.lines[i];
-    o["phase"] = data.points[i].phase;
-    o["cycle"] = data.points[i].cycle;
-    o["residual"] = fit.residuals[i];
-    outliers.push_back(std::move(o));
+  doc["outliers"] = Rows(fit.outliers, data);
+  doc["rmsAdjusted"] = Optional(fit.rmsAdjusted);
+  doc["impossible"] = Rows(fit.impossible, data);
+  doc["dInterval"] =
+      fit.discontinuityInterval
+          ? Json::array({fit.discontinuityInterval->first, fit.discontinuityInterval->second})
+          : Json(nullptr);
+  doc["band"] = nullptr;
+  if (fit.band) {
+    doc["band"] = {
+        {"phase", fit.band->phase}, {"lower", fit.band->lower}, {"upper", fit.band->upper}};
   }
-  doc["outliers"] = std::move(outliers);
+  doc["standardErrors"] = nullptr;
+  if (fit.before.standardErrors && fit.after.standardErrors) {
+    doc["standardErrors"] = {{"a", *fit.before.standardErrors}, {"b", *fit.after.standardErrors}};
+  }
+  doc["order"] = {{"before", Order(fit.before.order)}, {"after", Order(fit.after.order)}};
+  Json models = Json::array();
+  for (const ModelComparison& m : fit.models) {
+    models.push_back({{"discontinuity", m.discontinuity},
+                      {"order", {{"before", Order(m.orderBefore)}, {"after", Order(m.orderAfter)}}},
+                      {"aicc", Optional(m.aicc)}});
+  }
+  doc["models"] = std::move(models);
+  doc["freeCycle"] = {
+      {"ms", a.cycleLength},
+      {"median", free ? Json(free->median) : Json(nullptr)},
+      {"iqr", free ? Json(free->upperQuartile - free->lowerQuartile) : Json(nullptr)},
+      {"rows", free ? free->rows : 0}};
+  doc["bootstrap"] = {{"resamples", fit.resamples}, {"seed", r.options.seed}};
+  doc["version"] = CHORVOX_VERSION;
+  doc["warnings"] = warnings;
   return doc.dump() + "\n";
 }
 
@@ -179,40 +223,49 @@ std::string PlotBytes(const FitPlotData& data, const FitArgs& args) {
       figure, [&data](Platform& p) { DrawFitPlotScreen(p, data); }, args.plot);
 }
 
+// A name as the picture shows it: code page 437, anything else as '?'.
+std::string Cp437Name(const std::string& utf8) {
+  std::string cp437;
+  if (TryCp437(utf8, cp437)) return cp437;
+  std::string shown;
+  for (const char c : utf8) shown += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+  return shown;
+}
+
 int RunFit(const FitArgs& args) {
   RefuseSharedOutputs({{"--append", args.append},
                        {"--plot", args.plot},
                        {"the animal row (standard output)", "-"}});
   const FitRequest r = CheckOptions(args);
-  const PlaybackTable table = ReadTable(args.data);
+  const PlaybackTable table = ReadTable(args.data, r.reading);
   const long long cycleMs = FreeCycleMs(r, table, args.data);
+  const std::optional<FreeCycleSpread> free = FreeCycleMeasured(table);
 
   FitPlotData data;
   PlaybackData measured = PlaybackPoints(table, static_cast<double>(cycleMs), args.data);
   data.points = std::move(measured.points);
   data.lines = std::move(measured.lines);
-  data.discontinuityChosen = !r.discontinuity;
+  data.file = Cp437Name(args.data);
   data.unperturbedCycles = r.cycleMs > 0 ? 0 : UnperturbedRows(table);
   try {
-    data.fit = r.discontinuity ? FitResponseCurves(data.points, *r.discontinuity)
-                               : FitResponseCurvesAuto(data.points);
+    data.fit = FitResponse(data.points, r.options);
   } catch (const FitError& e) {
     throw UsageError(args.data + ": " + e.what());
   }
-  AnimalRecord& animal = data.animal;
-  animal = r.animal;
-  animal.cycleLength = static_cast<uint16_t>(cycleMs);
-  animal.discontinuity = data.fit.discontinuity;
-  animal.prcBefore = data.fit.before.coefficients;
-  animal.prcAfter = data.fit.after.coefficients;
+  AnimalRecord identity = r.animal;
+  identity.cycleLength = static_cast<uint16_t>(cycleMs);
+  data.animal = FittedAnimal(data.fit, identity);
+  const std::vector<std::string> warnings =
+      FitWarnings(data.fit, r, free, data.lines, "line", Printable(args.data) + ": ");
 
   // Everything is made before anything is written, so that a refusal writes nothing.
-  const std::string output = r.json ? FitJson(animal, data, table, r) : AnimalCsvText({animal});
+  const std::string output =
+      r.json ? FitJson(data, table, r, free, warnings) : AnimalCsvText({data.animal});
   // The table is held from its reading to its replacing: runs that append at once keep
   // every row.
   std::optional<UpdateLock> tableLock;
   if (!args.append.empty()) tableLock.emplace(args.append);
-  const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, animal);
+  const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, data.animal);
   const std::string plot = args.plot.empty() ? "" : PlotBytes(data, args);
 
   // Both files are opened (their temporaries created) before either is written, so that a
@@ -224,14 +277,8 @@ int RunFit(const FitArgs& args) {
   if (plotFile) plotFile->Write(plot);
   if (tableFile) tableFile->Finish();
   if (plotFile) plotFile->Finish();
-  if (!r.json && !data.fit.outliers.empty()) {
-    std::string lines;
-    for (const size_t i : data.fit.outliers) {
-      lines += (lines.empty() ? "" : ", ") + std::to_string(data.lines[i]);
-    }
-    std::cerr << "chorvox: " << Printable(args.data)
-              << ": residual above 3 RMS (possible outlier, kept) on "
-              << (data.fit.outliers.size() == 1 ? "line " : "lines ") << lines << "\n";
+  if (!r.json) {
+    for (const std::string& w : warnings) std::cerr << "chorvox: " << w << "\n";
   }
   WriteOutputFile("", output);
   return 0;
@@ -251,13 +298,24 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
                   "Free cycle in ms (default: the median of the unperturbed cycles)");
   fit->add_option("--discontinuity", args->discontinuity,
                   "The discontinuity, 0..1, or auto to fit it (default auto)");
+  fit->add_option("--order", args->order,
+                  "Order of each side's polynomial, 1 to 3, or auto to choose it (default auto)");
+  fit->add_option("--bootstrap", args->bootstrap,
+                  "Resamples for the uncertainty (default 200 with --format json or --plot, "
+                  "else 0)");
+  fit->add_option("--seed", args->seed, "Seed of the resamples (default 1)");
+  fit->add_option("--exclude", args->exclude,
+                  "Lines of the table to leave out, comma-separated (the header is line 1)");
+  fit->add_flag("--strict", args->strict,
+                "Refuse the table when a next call comes before its stimulus");
+  fit->add_flag("--keep-outliers", args->keepOutliers, "Keep possible outliers in the fit");
   fit->add_option("--plot", args->plot, "Write a picture of the fit (.png, .svg or .pdf)")
       ->check(OutputPath());
   fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
       ->check(OutputPath());
   AddForceFlag(fit);
   fit->add_option("--format", args->format,
-                  "csv (the animal row) or json (with the fit's quality)");
+                  "csv (the animal row) or json (with the fit's quality and uncertainty)");
   fit->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunFit(*args); }); });
 }
 

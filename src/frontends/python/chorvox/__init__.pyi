@@ -146,11 +146,33 @@ def render(
     scale: int = 1,
 ) -> npt.NDArray[np.uint8]: ...
 
-class FitOutliers(TypedDict):
+class FitRows(TypedDict):
     row: _Int64
     phase: _Float
     cycle: _Float
     residual: _Float
+
+class FitOrders(TypedDict):
+    before: int | None
+    after: int | None
+
+class FitModel(TypedDict):
+    discontinuity: float
+    order: FitOrders
+    aicc: float | None
+
+class FitBand(TypedDict):
+    phase: _Float
+    lower: _Float
+    upper: _Float
+
+class FitErrors(TypedDict):
+    a: _Float
+    b: _Float
+
+class FitBootstrap(TypedDict):
+    resamples: int
+    seed: int
 
 class FitQuality(TypedDict):
     discontinuity_source: Literal["fitted", "given"]
@@ -163,8 +185,16 @@ class FitQuality(TypedDict):
     r_squared_before: float | None
     r_squared_after: float | None
     outlier_limit: float
-    outliers: FitOutliers
-    residuals: _Float
+    outliers: FitRows
+    rms_adjusted: float | None
+    impossible: FitRows
+    d_interval: tuple[float, float] | None
+    band: FitBand | None
+    standard_errors: FitErrors | None
+    order: FitOrders
+    models: list[FitModel]
+    bootstrap: FitBootstrap
+    warnings: list[str]
 
 def fit(
     phase: npt.ArrayLike,
@@ -174,4 +204,10 @@ def fit(
     intensity: str = "",
     cycle_ms: int,
     discontinuity: float | None = None,
+    order: Literal[1, 2, 3] | None = None,
+    bootstrap: int | None = None,
+    seed: int = 1,
+    exclude: Sequence[int] = (),
+    strict: bool = False,
+    keep_outliers: bool = False,
 ) -> tuple[Animal, FitQuality]: ...
