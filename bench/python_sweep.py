@@ -6,9 +6,10 @@
     PYTHONPATH=build/python /usr/bin/python3 bench/python_sweep.py build
 
 The sweep is bench_core's: A of 2000 ms, B swept over 0.5..1.5 of it in 1000 steps of 2 ms
-(1001 columns), of the phase and the cycle kind, on one core and on all. The module and the
-processes take the two animals from an animal file (its 6-byte reals round the coefficients
-in the 12th digit; the work per column is the same as bench_core's)."""
+(1001 columns), of the phase and the cycle kind, on one core and on all; and the module's
+default (jobs=0, as the command without --jobs) against a loop of the command. The module
+and the processes take the two animals from an animal file (its 6-byte reals round the
+coefficients in the 12th digit; the work per column is the same as bench_core's)."""
 import json
 import os
 import pathlib
@@ -68,7 +69,7 @@ def main():
             cpp.setdefault(key, []).extend(ms)
         for key in cpp:
             kind, all_cores = key
-            jobs = 0 if all_cores else 1
+            jobs = min(os.cpu_count() or 1, 1024) if all_cores else 1
             mine.setdefault(key, []).extend(
                 times_ms(lambda: chorvox.sweep(a, b, kind, 0.5, 1.5, 1000, jobs=jobs), 25))
     print(f"sweep of 1001 columns ({os.cpu_count()} cores), {rounds} rounds of both")
@@ -90,6 +91,7 @@ def main():
             json.loads(subprocess.run(command, capture_output=True, check=True).stdout)
 
     per_process = statistics.median(times_ms(loop, 3)) / processes
+    # jobs=0, as the command without --jobs: one thread for these 1001 columns.
     module = statistics.median(times_ms(lambda: chorvox.sweep(a, b, "phase", 0.5, 1.5, 1000), 51))
     print(f"a loop of {processes} `chorvox sweep` processes, each parsed with json.loads: "
           f"{per_process:.2f} ms a sweep, {per_process / module:.0f} x the module's {module:.3f} ms")
