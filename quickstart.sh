@@ -20,7 +20,7 @@ esac
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
           nlohmann-json3-dev libcli11-dev libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          console-setup-linux hershey-fonts-data help2man)
+          libsndfile1-dev console-setup-linux hershey-fonts-data help2man)
 # The package's run-time dependencies are computed by dpkg-shlibdeps, which needs file.
 case "$mode" in
   package) packages+=(dpkg-dev file) ;;
