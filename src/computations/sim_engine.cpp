@@ -176,17 +176,35 @@ std::vector<CouplingSwitchAt> MakeCouplingSchedule(const std::vector<long>& onAt
 
 namespace {
 
-class EventCollector : public SimObserver {
+// Hands the step rule's hooks on to a batch run's observer. The call sound comes for each
+// animal that is on, A first: `soundOf` names whose turn it is within the step.
+class RunHooks : public SimObserver {
  public:
-  explicit EventCollector(const std::function<void(const SimEvent&)>& onEvent)
-      : onEvent_(onEvent) {}
+  RunHooks(SimRunObserver& observer, const SimSwitches& switches)
+      : observer_(observer), switches_(switches) {}
   long step = 0;
+  int soundOf = 1;
   void CallStarted(int animal) override {
-    onEvent_(SimEvent{step, false, static_cast<uint8_t>(animal), 0});
+    observer_.Event(SimEvent{step, false, static_cast<uint8_t>(animal), 0});
+  }
+  void CallSound(int phase) override {
+    while (soundOf < 2 && !switches_.AnimalOn(soundOf)) ++soundOf;
+    observer_.Sound(soundOf++, phase);
   }
   void Stimulated(const StimulusEvent& e, const SimAnimals&) override {
-    onEvent_(SimEvent{step, true, e.who, e.phase});
+    observer_.Event(SimEvent{step, true, e.who, e.phase});
   }
+
+ private:
+  SimRunObserver& observer_;
+  const SimSwitches& switches_;
+};
+
+class EventForwarder : public SimRunObserver {
+ public:
+  explicit EventForwarder(const std::function<void(const SimEvent&)>& onEvent)
+      : onEvent_(onEvent) {}
+  void Event(const SimEvent& e) override { onEvent_(e); }
 
  private:
   const std::function<void(const SimEvent&)>& onEvent_;
@@ -194,23 +212,51 @@ class EventCollector : public SimObserver {
 
 }  // namespace
 
-void SimulateSteps(const OscillatorPair& pair, long steps,
-                   const std::vector<CouplingSwitchAt>& switches,
-                   const std::function<void(const SimEvent&)>& onEvent) {
+void SetFirstCallOffset(SimRunPlan& plan, double offsetMs, double stepMs) {
+  plan.lateAnimal = offsetMs < 0 ? 1 : 2;
+  plan.lateStep = stepMs > 0 ? static_cast<long>(Nearest(std::fabs(offsetMs) / stepMs)) : 0;
+}
+
+void RunSimulation(const OscillatorPair& pair, const SimRunPlan& plan, SimRunObserver& observer) {
   SimLayout layout = MakeSimLayout(SimulationMode::kSimulation);
   SimAnimals animals;
   InitSimAnimals(pair, animals, layout);
   SimSwitches sw;
-  EventCollector collector(onEvent);
+  sw.soundOn = plan.sound;
+  const int late = plan.lateAnimal == 1 ? 1 : 2;
+  if (plan.lateStep > 0) sw.AnimalOn(late) = false;
+  RunHooks hooks(observer, sw);
   size_t next = 0;
-  for (long step = 0; step < steps; ++step) {
-    for (; next < switches.size() && switches[next].step == step; ++next) {
-      sw.couplingOn = switches[next].on;
+  for (long step = 0; step < plan.steps; ++step) {
+    for (; next < plan.switches.size() && plan.switches[next].step == step; ++next) {
+      sw.couplingOn = plan.switches[next].on;
     }
-    collector.step = step;
+    if (plan.lateStep > 0 && step == plan.lateStep) {
+      sw.AnimalOn(late) = true;
+      animals[late].cycleEnd = 0;
+      animals[late].phase = 0;
+    }
+    hooks.step = step;
+    hooks.soundOf = 1;
     layout.recorderSteps = 0;  // no recorder here; keeps the count from growing without end
-    SimStep(animals, sw, layout, collector);
+    SimStep(animals, sw, layout, hooks);
+    observer.StepDone(step);
   }
+}
+
+void SimulateSteps(const OscillatorPair& pair, const SimRunPlan& plan,
+                   const std::function<void(const SimEvent&)>& onEvent) {
+  EventForwarder forwarder(onEvent);
+  RunSimulation(pair, plan, forwarder);
+}
+
+void SimulateSteps(const OscillatorPair& pair, long steps,
+                   const std::vector<CouplingSwitchAt>& switches,
+                   const std::function<void(const SimEvent&)>& onEvent) {
+  SimRunPlan plan;
+  plan.steps = steps;
+  plan.switches = switches;
+  SimulateSteps(pair, plan, onEvent);
 }
 
 SimRecord SimulateSteps(const OscillatorPair& pair, long steps,
