@@ -39,25 +39,6 @@ std::string Signed(double value, int decimals) {
   return text;
 }
 
-// 1, 2, 2.5 or 5 times a power of ten, at least `rough`.
-double NiceStep(double rough) {
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double m : {1.0, 2.0, 2.5, 5.0}) {
-    if (rough <= m * power * (1 + 1e-9)) return m * power;
-  }
-  return 10 * power;
-}
-
-// Decimals that show every multiple of the step exactly.
-int StepDecimals(double step) {
-  int decimals = 0;
-  while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
-                                   std::round(step * std::pow(10.0, decimals))) > 1e-6) {
-    ++decimals;
-  }
-  return decimals;
-}
-
 double LineX(const FitPlotScale& s, int px) {
   return static_cast<double>(px - s.left) / (s.right - s.left);
 }

@@ -8,6 +8,23 @@ PlotBox SixthsBox(int w, int h, int topSixths) {
           PixelRound(5.0 * h / 6.0)};
 }
 
+double NiceStep(double rough) {
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double m : {1.0, 2.0, 2.5, 5.0}) {
+    if (rough <= m * power * (1 + 1e-9)) return m * power;
+  }
+  return 10 * power;
+}
+
+int StepDecimals(double step) {
+  int decimals = 0;
+  while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
+                                   std::round(step * std::pow(10.0, decimals))) > 1e-6) {
+    ++decimals;
+  }
+  return decimals;
+}
+
 void OpenGraphics(Platform& p) {
   p.gfx.Open();
   p.gfx.SetBackgroundColor(colour::kBlack);

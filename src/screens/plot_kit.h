@@ -79,6 +79,11 @@ inline double PixelScale(double extent, double units) {
   return units > 0 ? extent / units : 0.0;
 }
 
+// A tick step for an axis: 1, 2, 2.5 or 5 times a power of ten, at least `rough`.
+double NiceStep(double rough);
+// Decimals that show every multiple of the step exactly.
+int StepDecimals(double step);
+
 // The frame of a plot in a place w x h pixels: left w/6, top topSixths h/6, right 5w/6 and
 // bottom 5h/6, each taken to the nearest pixel.
 PlotBox SixthsBox(int w, int h, int topSixths = 1);
