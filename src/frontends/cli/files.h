@@ -38,6 +38,10 @@ class OutputFile {
 
   void Write(std::string_view bytes);
   void Finish();
+  // The temporary a regular file is made in, open for reading and writing at any offset, for
+  // formats whose header is completed at the end (audio); -1 for standard output, devices
+  // and FIFOs, which take bytes only in order.
+  int SeekableDescriptor() const { return temporary_.empty() ? -1 : fd_; }
 
  private:
   void Fail(int errorNumber);

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
   chorvox::cli::RegisterRenderCommand(app, exitCode);
   chorvox::cli::RegisterSimulateCommand(app, exitCode);
   chorvox::cli::RegisterHelpfileCommand(app, exitCode);
+  chorvox::cli::RegisterCallsCommand(app, exitCode);
+  chorvox::cli::RegisterPlaybackCommand(app, exitCode);
+  chorvox::cli::RegisterChorusCommand(app, exitCode);
   // A first word that names no subcommand: say so, rather than that a subcommand is missing.
   const std::string first = argv[1];
   if (!first.empty() && first[0] != '-' &&
