@@ -59,6 +59,47 @@ void Run(std::array<Biquad, 4>& sections, const float* in, size_t stride, size_t
   for (int k = 0; k < N; ++k) sections[k] = s[k];
 }
 
+// Two lanes of doubles: the same section of two filters, one lane each.
+typedef double Lanes __attribute__((vector_size(16)));
+
+struct LaneSection {
+  Lanes b0, b1, b2, a1, a2, s1, s2;
+};
+
+template <int N>
+void RunPair(std::array<Biquad, 4>& a, std::array<Biquad, 4>& b, const float* inA, const float* inB,
+             size_t stride, size_t count, double* outA, double* outB) {
+  std::array<LaneSection, N> s;
+  for (int k = 0; k < N; ++k) {
+    LaneSection& q = s[k];
+    q.b0 = Lanes{a[k].b0, b[k].b0};
+    q.b1 = Lanes{a[k].b1, b[k].b1};
+    q.b2 = Lanes{a[k].b2, b[k].b2};
+    q.a1 = Lanes{a[k].a1, b[k].a1};
+    q.a2 = Lanes{a[k].a2, b[k].a2};
+    q.s1 = Lanes{a[k].s1, b[k].s1};
+    q.s2 = Lanes{a[k].s2, b[k].s2};
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Lanes x = {inA[i * stride], inB[i * stride]};
+    for (int k = 0; k < N; ++k) {
+      LaneSection& q = s[k];
+      const Lanes y = q.b0 * x + q.s1;
+      q.s1 = q.b1 * x - q.a1 * y + q.s2;
+      q.s2 = q.b2 * x - q.a2 * y;
+      x = y;
+    }
+    outA[i] = x[0];
+    outB[i] = x[1];
+  }
+  for (int k = 0; k < N; ++k) {
+    a[k].s1 = s[k].s1[0];
+    a[k].s2 = s[k].s2[0];
+    b[k].s1 = s[k].s1[1];
+    b[k].s2 = s[k].s2[1];
+  }
+}
+
 }  // namespace
 
 double Biquad::GroupDelay(double omega) const {
@@ -101,6 +142,29 @@ void BandPass::Process(const float* in, size_t stride, size_t count, double* out
       break;
     default:
       Run<4>(sections_, in, stride, count, out);
+      break;
+  }
+}
+
+void BandPass::ProcessPair(BandPass& a, BandPass& b, const float* inA, const float* inB,
+                           size_t stride, size_t count, double* outA, double* outB) {
+  if (a.count_ != b.count_) {
+    a.Process(inA, stride, count, outA);
+    b.Process(inB, stride, count, outB);
+    return;
+  }
+  switch (a.count_) {
+    case 1:
+      RunPair<1>(a.sections_, b.sections_, inA, inB, stride, count, outA, outB);
+      break;
+    case 2:
+      RunPair<2>(a.sections_, b.sections_, inA, inB, stride, count, outA, outB);
+      break;
+    case 3:
+      RunPair<3>(a.sections_, b.sections_, inA, inB, stride, count, outA, outB);
+      break;
+    default:
+      RunPair<4>(a.sections_, b.sections_, inA, inB, stride, count, outA, outB);
       break;
   }
 }

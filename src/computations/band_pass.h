@@ -28,6 +28,10 @@ class BandPass {
   BandPass(double rateHz, double lowHz, double highHz);
   // Filters `count` samples taken every `stride` floats of `in` into `out`.
   void Process(const float* in, size_t stride, size_t count, double* out);
+  // Two filters of the same band over two channels at once, side by side in the processor's
+  // vector registers (the same results as each alone).
+  static void ProcessPair(BandPass& a, BandPass& b, const float* inA, const float* inB,
+                          size_t stride, size_t count, double* outA, double* outB);
   // Where the band's energy lies, in Hz, and the filter's delay there in samples.
   double CentreHz() const { return centreHz_; }
   double DelaySamples() const;

@@ -42,8 +42,8 @@ double CallEnvelope::WindowPower() const {
 }
 
 void CallEnvelope::CompleteHop() {
-  const double power = sum_ / hopSamples_;
-  sum_ = 0;
+  const double power = ((sums_[0] + sums_[1]) + (sums_[2] + sums_[3])) / hopSamples_;
+  sums_ = {};
   inHop_ = 0;
   windowSum_ += power - HopPower(hops_ - windowHops_);
   ring_[static_cast<size_t>(hops_ % kRing)] = power;
@@ -55,7 +55,7 @@ void CallEnvelope::CompleteHop() {
 }
 
 void LevelHistogram::Add(double samplePower, double windowPower) {
-  const double db = LevelDb(samplePower);
+  const double db = std::isnan(samplePower) ? kLowestLevelDb : LevelDb(samplePower);
   const auto bin = static_cast<size_t>(
       std::clamp((db - kLowestLevelDb) / kStepDb, 0.0, static_cast<double>(bins_.size() - 1)));
   ++bins_[bin];
@@ -96,6 +96,13 @@ CallDetector::CallDetector(const DetectionSettings& settings, int64_t startFrame
 
 void CallDetector::Feed(const float* samples, size_t stride, size_t count) {
   envelope_.Feed(samples, stride, count, [this] { OnHop(); });
+}
+
+void CallDetector::FeedPair(CallDetector& a, CallDetector& b, const float* samplesA,
+                            const float* samplesB, size_t stride, size_t count) {
+  CallEnvelope::FeedPair(
+      a.envelope_, b.envelope_, samplesA, samplesB, stride, count, [&a] { a.OnHop(); },
+      [&b] { b.OnHop(); });
 }
 
 void CallDetector::Finish() {

@@ -68,32 +68,54 @@ class CallEnvelope {
   // calls onHop().
   template <typename OnHop>
   void Feed(const float* samples, size_t stride, size_t count, OnHop&& onHop) {
-    constexpr size_t kPiece = 1024;
     double filtered[kPiece];
     for (size_t done = 0; done < count;) {
       const size_t n = std::min(kPiece, count - done);
       filter_.Process(samples + done * stride, stride, n, filtered);
-      for (size_t i = 0; i < n; ++i) {
-        const double power = filtered[i] * filtered[i];
-        if (inHop_ == 0) samplePower_ = power;
-        sum_ += power;
-        if (++inHop_ == hopSamples_) {
-          CompleteHop();
-          onHop();
-        }
-      }
+      FeedFiltered(filtered, n, onHop);
+      done += n;
+    }
+  }
+  // The same for two envelopes of the same band over two channels, filtered side by side.
+  template <typename OnHopA, typename OnHopB>
+  static void FeedPair(CallEnvelope& a, CallEnvelope& b, const float* samplesA,
+                       const float* samplesB, size_t stride, size_t count, OnHopA&& onHopA,
+                       OnHopB&& onHopB) {
+    double filteredA[kPiece], filteredB[kPiece];
+    for (size_t done = 0; done < count;) {
+      const size_t n = std::min(kPiece, count - done);
+      BandPass::ProcessPair(a.filter_, b.filter_, samplesA + done * stride,
+                            samplesB + done * stride, stride, n, filteredA, filteredB);
+      a.FeedFiltered(filteredA, n, onHopA);
+      b.FeedFiltered(filteredB, n, onHopB);
       done += n;
     }
   }
 
  private:
+  static constexpr size_t kPiece = 1024;
+  // A hop's power is summed in four interleaved sums (by the sample's place in the hop, so
+  // that the result does not depend on where the blocks of samples end), which lets the
+  // additions overlap.
+  template <typename OnHop>
+  void FeedFiltered(const double* filtered, size_t n, OnHop&& onHop) {
+    for (size_t i = 0; i < n; ++i) {
+      const double power = filtered[i] * filtered[i];
+      if (inHop_ == 0) samplePower_ = power;
+      sums_[static_cast<size_t>(inHop_ & 3)] += power;
+      if (++inHop_ == hopSamples_) {
+        CompleteHop();
+        onHop();
+      }
+    }
+  }
   void CompleteHop();
 
   BandPass filter_;
   int hopSamples_ = 1;
   int windowHops_ = 1;
   int inHop_ = 0;
-  double sum_ = 0;
+  std::array<double, 4> sums_{};
   double samplePower_ = 0;
   int64_t hops_ = 0;
   std::array<double, kRing> ring_{};
@@ -142,6 +164,9 @@ class CallDetector {
   CallDetector(const DetectionSettings& settings, int64_t startFrame);
 
   void Feed(const float* samples, size_t stride, size_t count);
+  // Two detectors of the same band fed from two channels at once.
+  static void FeedPair(CallDetector& a, CallDetector& b, const float* samplesA,
+                       const float* samplesB, size_t stride, size_t count);
   // The channel ends: what follows counts as silence, and the last call is completed.
   void Finish();
   // Nothing is under way: no call open or waiting for its edges or for a following pulse.

@@ -64,7 +64,7 @@ class Progress {
   int last_ = -1;
 };
 
-// Reads [from, to) (to = -1: to the end, or while `more` says so) in blocks, handing each to
+// Reads [from, to) (and on while `more` says so) in blocks, handing each to
 // `use` with its first frame.
 template <typename Use, typename More>
 void ReadFrames(AudioReader& reader, int64_t from, int64_t to, Progress& progress, More&& more,
@@ -209,18 +209,28 @@ RecordingCalls DetectCalls(const std::string& file, const std::vector<int>& chan
     std::vector<LevelHistogram> levels(wanted.size());
     for (size_t k = 0; k < wanted.size(); ++k)
       envelopes.emplace_back(rate, plan.lowHz, plan.highHz);
+    const auto count = [&](size_t k) {
+      return [&, k] {
+        const CallEnvelope& e = envelopes[k];
+        const double centre = static_cast<double>(readFrom) + e.WindowCentre();
+        if (centre >= static_cast<double>(fromFrame) && centre < static_cast<double>(toFrame)) {
+          levels[k].Add(e.SamplePower(), e.WindowPower());
+        }
+      };
+    };
     ReadFrames(
         reader, readFrom, toFrame, progress, [] { return false; },
         [&](const float* block, size_t frames, int64_t) {
-          for (size_t k = 0; k < wanted.size(); ++k) {
-            CallEnvelope& e = envelopes[k];
-            e.Feed(block + (wanted[k] - 1), stride, frames, [&] {
-              const double centre = static_cast<double>(readFrom) + e.WindowCentre();
-              if (centre >= static_cast<double>(fromFrame) &&
-                  centre < static_cast<double>(toFrame)) {
-                levels[k].Add(e.SamplePower(), e.WindowPower());
-              }
-            });
+          // Two channels at a time, filtered side by side.
+          for (size_t k = 0; k < wanted.size(); k += 2) {
+            const float* in = block + (wanted[k] - 1);
+            if (k + 1 < wanted.size()) {
+              CallEnvelope::FeedPair(envelopes[k], envelopes[k + 1], in,
+                                     block + (wanted[k + 1] - 1), stride, frames, count(k),
+                                     count(k + 1));
+            } else {
+              envelopes[k].Feed(in, stride, frames, count(k));
+            }
           }
         });
     for (size_t k = 0; k < wanted.size(); ++k) {
@@ -273,8 +283,14 @@ RecordingCalls DetectCalls(const std::string& file, const std::vector<int>& chan
   int64_t readTo = readFrom;
   ReadFrames(reader, readFrom, toFrame, progress, busy,
              [&](const float* block, size_t frames, int64_t at) {
-               for (size_t k = 0; k < wanted.size(); ++k) {
-                 detectors[k]->Feed(block + (wanted[k] - 1), stride, frames);
+               for (size_t k = 0; k < wanted.size(); k += 2) {
+                 const float* in = block + (wanted[k] - 1);
+                 if (k + 1 < wanted.size()) {
+                   CallDetector::FeedPair(*detectors[k], *detectors[k + 1], in,
+                                          block + (wanted[k + 1] - 1), stride, frames);
+                 } else {
+                   detectors[k]->Feed(in, stride, frames);
+                 }
                }
                readTo = at + static_cast<int64_t>(frames);
              });
