@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -210,6 +211,7 @@ struct AudioReader::State {
   VirtualFile io;
   SNDFILE* file = nullptr;
   AudioInfo info;
+  int format = 0;
   int64_t position = 0;
   ~State() {
     if (file) sf_close(file);
@@ -241,6 +243,7 @@ struct AudioReader::State {
     info.channels = sf.channels;
     info.frames = sf.frames;
     info.format = FormatName(sf.format);
+    format = sf.format;
   }
 };
 
@@ -298,6 +301,14 @@ size_t AudioReader::Read(float* into, size_t frames) {
            std::to_string(s.info.frames) + " frames");
   }
   s.position += got;
+  // A float file may hold samples that are no number (a damaged file): they read as silence.
+  if ((s.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
+      (s.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE) {
+    const size_t n = static_cast<size_t>(got) * static_cast<size_t>(s.info.channels);
+    for (size_t i = 0; i < n; ++i) {
+      if (!std::isfinite(into[i])) into[i] = 0;
+    }
+  }
   return static_cast<size_t>(got);
 }
 

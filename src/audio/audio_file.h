@@ -81,7 +81,8 @@ class AudioReader {
   // The next Read starts at this frame (0..frames).
   void Seek(int64_t frame);
   // Up to `frames` frames into `into` (frames x channels floats, interleaved, full scale
-  // +-1); 0 once the sound has ended. Throws AudioFileError when the sound ends before the
+  // +-1; a sample of a float file that is no finite number reads as 0); 0 once the sound has
+  // ended. Throws AudioFileError when the sound ends before the
   // frames the header gives, or cannot be decoded.
   size_t Read(float* into, size_t frames);
 

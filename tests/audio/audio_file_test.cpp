@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <limits>
 #include <string>
 
 #include "platform/errors.h"
@@ -68,6 +69,24 @@ TEST(AudioFile, EveryFormatRateAndChannelCountReadsBackWhatWasWritten) {
       }
     }
   }
+}
+
+TEST(AudioFile, FloatSamplesThatAreNoNumberReadAsSilence) {
+  Sound sound = testing::Silence(0.01, 8000, 1);
+  sound.samples[3] = std::numeric_limits<float>::quiet_NaN();
+  sound.samples[5] = std::numeric_limits<float>::infinity();
+  sound.samples[7] = 0.5f;
+  MemoryBytes bytes;
+  AudioWriter writer(bytes, AudioFormat{AudioContainer::kWav, AudioSamples::kFloat, 8000, 1},
+                     "nan.wav");
+  writer.Write(sound.samples.data(), sound.Frames());
+  writer.Close();
+  AudioReader reader(bytes, "nan.wav");
+  std::vector<float> back(sound.Frames());
+  ASSERT_EQ(reader.Read(back.data(), back.size()), back.size());
+  EXPECT_EQ(back[3], 0.0f);
+  EXPECT_EQ(back[5], 0.0f);
+  EXPECT_EQ(back[7], 0.5f);
 }
 
 TEST(AudioFile, SeekReadsOnFromTheFrameAskedFor) {
