@@ -123,30 +123,23 @@ void DrawPanel(Platform& p, const Panel& panel, const CallsPlotChannel& c, bool 
 
 // What the marks mean, in one row under the title.
 void DrawLegend(Surface& g) {
-  const int y = 30;
-  int x = kLeft;
-  g.SetTextStyle(font::kSmall, font::kHorizontal, 4);
-  g.SetTextJustify(justify::kLeft, justify::kCentre);
-  const auto text = [&](const char* t) {
-    g.SetColor(colour::kWhite);
-    g.OutTextXY(x, y, t);
-    x += g.TextWidth(t) + 18;
-  };
+  LegendRow row(g, kLeft, 30);
+  const int x = row.X(), y = row.Y();
   g.SetColor(colour::kYellow);
   g.Line(x, y - 4, x, y + 4);
   g.Line(x + 2, y - 2, x + 2, y + 3);
-  x += 8;
-  text("envelope (dB)");
+  row.Skip(8);
+  row.Text("envelope (dB)");
   g.SetColor(kThresholdColour);
   g.SetLineStyle(line::kDashed, 0, line::kThin);
-  g.Line(x, y, x + 14, y);
+  g.Line(row.X(), y, row.X() + 14, y);
   g.SetLineStyle(line::kSolid, 0, line::kThin);
-  x += 20;
-  text("threshold");
+  row.Skip(20);
+  row.Text("threshold");
   g.SetColor(kCallColour);
-  for (int dy = 0; dy < 3; ++dy) g.Line(x, y - 1 + dy, x + 14, y - 1 + dy);
-  x += 20;
-  text("call found");
+  for (int dy = 0; dy < 3; ++dy) g.Line(row.X(), y - 1 + dy, row.X() + 14, y - 1 + dy);
+  row.Skip(20);
+  row.Text("call found");
 }
 
 }  // namespace

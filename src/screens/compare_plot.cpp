@@ -104,30 +104,23 @@ void DrawPanel(Platform& p, const PhasePanel& panel, int left) {
 }
 
 void DrawLegend(Surface& g) {
-  const int y = 36;
-  int x = kLeft[0];
-  g.SetTextStyle(font::kSmall, font::kHorizontal, 4);
-  g.SetTextJustify(justify::kLeft, justify::kCentre);
-  const auto text = [&](const char* t) {
-    g.SetColor(colour::kWhite);
-    g.OutTextXY(x, y, t);
-    x += g.TextWidth(t) + 18;
-  };
+  LegendRow row(g, kLeft[0], 36);
+  const int y = row.Y();
   g.SetColor(kRecordingColour);
-  for (int px = x; px < x + 10; ++px) g.Line(px, y - 4, px, y + 4);
-  x += 16;
-  text("recording");
+  for (int px = row.X(); px < row.X() + 10; ++px) g.Line(px, y - 4, px, y + 4);
+  row.Skip(16);
+  row.Text("recording");
   g.SetColor(kModelColour);
-  g.Rectangle(x, y - 4, x + 10, y + 4);
-  x += 16;
-  text("model");
+  g.Rectangle(row.X(), y - 4, row.X() + 10, y + 4);
+  row.Skip(16);
+  row.Text("model");
   g.SetLineStyle(line::kDashed, 0, line::kThin);
   g.SetColor(colour::kWhite);
-  g.Line(x + 4, y - 5, x + 4, y + 5);
+  g.Line(row.X() + 4, y - 5, row.X() + 4, y + 5);
   g.SetLineStyle(line::kSolid, 0, line::kThin);
-  x += 12;
-  text("mean phase");
-  text("(share of calls in %)");
+  row.Skip(12);
+  row.Text("mean phase");
+  row.Text("(share of calls in %)");
 }
 
 }  // namespace

@@ -54,6 +54,14 @@ void StatusLine(Platform& p, std::string_view text, int textColour) {
   g.OutTextXY(20, 10, text);
 }
 
+void LegendRow::Text(std::string_view cp437) {
+  g_.SetTextStyle(font::kSmall, font::kHorizontal, 4);
+  g_.SetTextJustify(justify::kLeft, justify::kCentre);
+  g_.SetColor(colour::kWhite);
+  g_.OutTextXY(x_, y_, cp437);
+  x_ += g_.TextWidth(cp437) + 18;
+}
+
 void DrawKeyStrip(Platform& p, std::span<const LegendKey> keys) {
   Surface& g = p.gfx;
   g.SetColor(colour::kRed);

@@ -109,6 +109,21 @@ void DrawLabel(Platform& p, std::string_view cp437, int x, int y, int direction,
 // The message strip at the bottom of the screen (0, 460)-(639, 479); leaves the viewport on it.
 void StatusLine(Platform& p, std::string_view cp437, int colour);
 
+// A row of legend entries in the small font, left to right: each entry's mark drawn by the
+// caller at X(), then its text in white.
+class LegendRow {
+ public:
+  LegendRow(Surface& g, int x, int y) : g_(g), x_(x), y_(y) {}
+  int X() const { return x_; }
+  int Y() const { return y_; }
+  void Skip(int pixels) { x_ += pixels; }
+  void Text(std::string_view cp437);
+
+ private:
+  Surface& g_;
+  int x_, y_;
+};
+
 // One key of a strip: its name at keyX, its meaning at textX on one line, or on two when
 // `lower` is given.
 struct LegendKey {

@@ -13,13 +13,12 @@
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
+#include "frontends/cli/picture.h"
 #include "fitting/playback_table.h"
 #include "fitting/response_fit.h"
 #include "model/animal_csv.h"
 #include "model/animal_file.h"
 #include "platform/cp437.h"
-#include "platform/headless_device.h"
-#include "platform/render.h"
 #include "screens/fit_plot.h"
 
 namespace chorvox::cli {
@@ -199,12 +198,7 @@ std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const Playba
 }
 
 std::string PlotPng(const FitPlotData& data, const std::string& file) {
-  HeadlessDevice device;
-  Platform p(device);
-  DrawFitPlotScreen(p, data);
-  RgbImage image;
-  RenderSurface(p.gfx, 1, true, image);
-  return PngBytes(image, file);
+  return ScreenPng([&](Platform& p) { DrawFitPlotScreen(p, data); }, file);
 }
 
 int RunFit(const FitArgs& args) {

@@ -9,10 +9,9 @@
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
+#include "frontends/cli/picture.h"
 #include "frontends/cli/recording_calls.h"
 #include "platform/cp437.h"
-#include "platform/headless_device.h"
-#include "platform/render.h"
 #include "screens/calls_plot.h"
 
 namespace chorvox::cli {
@@ -106,12 +105,7 @@ std::string PlotPng(const std::string& file, const RecordingCalls& found, const 
     data.toMs = c.trace.toMs;
     data.channels.push_back({c.channel, c.thresholdDb, c.trace.columns, c.calls});
   }
-  HeadlessDevice device;
-  Platform p(device);
-  DrawCallsPlotScreen(p, data);
-  RgbImage image;
-  RenderSurface(p.gfx, 1, true, image);
-  return PngBytes(image, name);
+  return ScreenPng([&](Platform& p) { DrawCallsPlotScreen(p, data); }, name);
 }
 
 int RunDetect(const DetectCommandArgs& args) {
@@ -138,15 +132,7 @@ int RunDetect(const DetectCommandArgs& args) {
   const std::string text =
       args.format == "json" ? JsonText(args.recording, found, plan, rows) : CsvText(rows);
   const std::string png = args.plot.empty() ? "" : PlotPng(args.recording, found, args.plot);
-  // Both files are opened before either is written, so that a path that cannot be written
-  // leaves the other as it was.
-  std::unique_ptr<OutputFile> plotFile;
-  if (!args.plot.empty()) plotFile = std::make_unique<OutputFile>(args.plot);
-  OutputFile out(args.output);
-  if (plotFile) plotFile->Write(png);
-  out.Write(text);
-  if (plotFile) plotFile->Finish();
-  out.Finish();
+  WriteTextAndPicture(args.output, text, args.plot, png);
   return 0;
 }
 

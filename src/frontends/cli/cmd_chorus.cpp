@@ -11,10 +11,9 @@
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
+#include "frontends/cli/picture.h"
 #include "frontends/cli/recording_calls.h"
 #include "platform/cp437.h"
-#include "platform/headless_device.h"
-#include "platform/render.h"
 #include "screens/compare_plot.h"
 
 namespace chorvox::cli {
@@ -213,12 +212,7 @@ std::string PlotPng(const CompareArgs& args, const Comparison& c) {
     verdict.replace(at, plusMinus.size(), "+/-");
   }
   data.verdict = Cp437(verdict);
-  HeadlessDevice device;
-  Platform p(device);
-  DrawComparePlotScreen(p, data);
-  RgbImage image;
-  RenderSurface(p.gfx, 1, true, image);
-  return PngBytes(image, args.plot);
+  return ScreenPng([&](Platform& p) { DrawComparePlotScreen(p, data); }, args.plot);
 }
 
 int RunCompare(const CompareArgs& args) {
@@ -236,13 +230,7 @@ int RunCompare(const CompareArgs& args) {
   const std::string text = args.format == "json" ? JsonReport(args, channels, pair, c)
                                                  : TextReport(args, channels, pair, c);
   const std::string png = args.plot.empty() ? "" : PlotPng(args, c);
-  std::unique_ptr<OutputFile> plotFile;
-  if (!args.plot.empty()) plotFile = std::make_unique<OutputFile>(args.plot);
-  OutputFile out(args.output);
-  if (plotFile) plotFile->Write(png);
-  out.Write(text);
-  if (plotFile) plotFile->Finish();
-  out.Finish();
+  WriteTextAndPicture(args.output, text, args.plot, png);
   return 0;
 }
 
