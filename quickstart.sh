@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and then either starts the program in a working
 # directory holding the shipped animal and help files ("run"), runs every test ("test"),
-# makes the Debian package in the build folder ("package"), or builds the web edition
+# makes a quick Debian package in the build folder ("package"; the package to hand on is built
+# from debian/ with dpkg-buildpackage, see the README), or builds the web edition
 # ("web-build") and serves it on http://127.0.0.1:8000/ ("web").
 #   ./quickstart.sh run     ./quickstart.sh test     ./quickstart.sh package     ./quickstart.sh web
 # BUILD_DIR and CMAKE_ARGS choose another build folder and configuration; WEB_BUILD_DIR the
@@ -20,9 +21,13 @@ esac
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
           nlohmann-json3-dev libcli11-dev libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsndfile1-dev console-setup-linux hershey-fonts-data help2man)
-# The package's run-time dependencies are computed by dpkg-shlibdeps, which needs file.
+          libsndfile1-dev console-setup-linux hershey-fonts-data help2man libcairo2-dev
+          fonts-dejavu-core)
 case "$mode" in
+  # The tests set ACLs (acl), run the binary as another user (util-linux's setpriv), and
+  # rasterise the SVG and PDF figures and read their text back (librsvg2-bin, poppler-utils).
+  test) packages+=(acl util-linux librsvg2-bin poppler-utils) ;;
+  # The package's run-time dependencies are computed by dpkg-shlibdeps, which needs file.
   package) packages+=(dpkg-dev file) ;;
   web | web-build) packages+=(emscripten node-acorn python3) ;;
 esac
@@ -39,8 +44,12 @@ fi
 
 build=${BUILD_DIR:-build}
 web=${WEB_BUILD_DIR:-build-web}
+# The package installs into /usr, and its manual page and --version name the real folders.
+prefix=()
+[ "$mode" = package ] && prefix=(-DCMAKE_INSTALL_PREFIX=/usr)
 # shellcheck disable=SC2086
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCHORVOX_WEB_SITE="$PWD/$web/site" ${CMAKE_ARGS:-}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCHORVOX_WEB_SITE="$PWD/$web/site" \
+  "${prefix[@]}" ${CMAKE_ARGS:-}
 cmake --build "$build" -j"$(nproc)"
 
 build_web() {

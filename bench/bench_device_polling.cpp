@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "frontends/sdl/sdl_device.h"
 #include "platform/headless_device.h"
 #include "platform/platform.h"
-#include "frontends/sdl/sdl_device.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 # listed in HEADER_OWNERS. Any other include of a project folder fails the check.
 cmake_minimum_required(VERSION 3.25)
 
-set(LAYERS platform png audio model fitting computations textui help dialogs screens program
+set(LAYERS platform png audio vector model fitting computations textui help dialogs screens program
            frontends/sdl frontends/web frontends/cli)
 # The computations take plain values: the model, nothing of screens or the platform.
 set(ONLY_model platform)
@@ -14,14 +14,15 @@ set(ONLY_fitting model)
 set(ONLY_computations model)
 set(ONLY_png platform)
 set(ONLY_audio platform)
+set(ONLY_vector platform)
 # The window knows only the platform; the page only what it runs.
 set(ONLY_frontends/sdl platform png)
 set(ONLY_frontends/web platform model textui help dialogs screens program)
 set(ONLY_textui platform)
 set(ONLY_help platform textui)
 # <header prefix>=<the one folder that may include it>
-set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting"
-    "sndfile=audio")
+set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting" "cairo=vector"
+                  "ft2build=vector" "freetype=vector" "sndfile=audio")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")

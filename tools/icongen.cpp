@@ -36,21 +36,41 @@ struct Shape {
   double fromDeg = 0, toDeg = 0;  // an arc's angles, clockwise from the x axis
 };
 
-// An animal: a disc with two call arcs around it, aimed at the point (tx, ty).
-void AddAnimal(std::vector<Shape>& shapes, double x, double y, double tx, double ty, Colour c) {
-  shapes.push_back({Kind::kDisc, c, x, y, 26});
+// The size of an animal and its calls.
+struct AnimalStyle {
+  double discRadius;
+  std::vector<double> arcRadii;
+  double arcWidth, arcHalfAngleDeg;
+};
+
+// An animal: a disc with call arcs around it, aimed at the point (tx, ty).
+void AddAnimal(std::vector<Shape>& shapes, double x, double y, double tx, double ty, Colour c,
+               const AnimalStyle& style) {
+  shapes.push_back({Kind::kDisc, c, x, y, style.discRadius});
   const double aim = std::atan2(ty - y, tx - x) * 180 / kPi;
-  for (double radius : {44.0, 62.0}) {
-    shapes.push_back({Kind::kArc, c, x, y, radius, 10, aim - 38, aim + 38});
+  for (double radius : style.arcRadii) {
+    shapes.push_back({Kind::kArc, c, x, y, radius, style.arcWidth, aim - style.arcHalfAngleDeg,
+                      aim + style.arcHalfAngleDeg});
   }
 }
 
-std::vector<Shape> IconShapes() {
+// The icon drawn at `size` pixels (0: the scalable one). Up to 32 pixels the frame and the
+// second call arcs would blur into grey, so the small sizes show bigger discs, one broad arc
+// each and the blue square alone.
+std::vector<Shape> IconShapes(int size) {
   std::vector<Shape> shapes;
+  if (size > 0 && size <= 32) {
+    const AnimalStyle small{38, {66}, 24, 40};
+    shapes.push_back({Kind::kRoundedSquare, kBlue, 128, 128, 124, 40});
+    AddAnimal(shapes, 64, 192, 192, 64, kYellow, small);
+    AddAnimal(shapes, 192, 64, 64, 192, kCyan, small);
+    return shapes;
+  }
+  const AnimalStyle large{26, {44, 62}, 10, 38};
   shapes.push_back({Kind::kRoundedSquare, kGrey, 128, 128, 116, 44});
   shapes.push_back({Kind::kRoundedSquare, kBlue, 128, 128, 108, 38});
-  AddAnimal(shapes, 80, 176, 176, 80, kYellow);
-  AddAnimal(shapes, 176, 80, 80, 176, kCyan);
+  AddAnimal(shapes, 80, 176, 176, 80, kYellow, large);
+  AddAnimal(shapes, 176, 80, 80, 176, kCyan, large);
   return shapes;
 }
 
@@ -189,9 +209,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string base = std::string(argv[1]) + "/" + argv[2];
-  const std::vector<Shape> shapes = IconShapes();
   std::ofstream svg(base + ".svg", std::ios::binary);
-  svg << Svg(shapes);
+  svg << Svg(IconShapes(0));
   if (!svg.flush()) {
     std::fprintf(stderr, "icongen: cannot write %s.svg\n", base.c_str());
     return 1;
@@ -199,7 +218,7 @@ int main(int argc, char** argv) {
   for (int k = 3; k < argc; ++k) {
     const int size = std::atoi(argv[k]);
     const std::string path = base + "-" + std::to_string(size) + ".png";
-    if (size < 1 || size > 1024 || !WritePng(path, Raster(shapes, size), size)) {
+    if (size < 1 || size > 1024 || !WritePng(path, Raster(IconShapes(size), size), size)) {
       std::fprintf(stderr, "icongen: cannot write %s\n", path.c_str());
       return 1;
     }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # What help2man reads to write the manual page: the binary's own help texts, the top level's
-# and every command's (commands of commands too), each command under a heading of its usage.
+# and every command's (commands of commands too), each command under a heading of its usage,
+# with the values of its options named in words (tools/man-options.pl).
 #   CHORVOX_BINARY=build/chorvox tools/man-help.sh --help|--version
 set -eu
 bin=${CHORVOX_BINARY:?set CHORVOX_BINARY to the chorvox binary}
@@ -15,7 +16,7 @@ subcommands() {
 # description and options indented; the help option and the headings are left out.
 command_section() {
   # shellcheck disable=SC2086
-  text=$("$bin" $1 --help)
+  text=$("$bin" $1 --help | perl "$(dirname "$0")/man-options.pl")
   printf '%s\n' "$text" | awk '
     NR == 1 { description = $0; next }
     /^Usage: / { sub(/^Usage: /, ""); print $0 ":"; print "  " description; print ""; next }

@@ -58,6 +58,21 @@ for mode in 1 2 3; do
   capture "render_sim$mode.log" render --screen "simulation$mode" --a 1 --b 4 --sim-steps 1500 \
     --coupling-on-at 200 -o "$out/simulation$mode.png"
 done
+# Figures: SVG and PDF in both themes, and the print theme as PNG.
+for args in "pcm --a 1 --b 4" "prc --a 3 --b 5" "bifurcation-a --a 1 --b 2 --steps 200" \
+  "simulation3 --a 1 --b 4 --sim-steps 1500 --coupling-on-at 200"; do
+  name=${args%% *}
+  for theme in screen print; do
+    for format in svg pdf; do
+      # shellcheck disable=SC2086
+      capture "render_${name}_$theme.$format.log" render --screen $args --theme "$theme" \
+        -o "$out/${name}_$theme.$format"
+    done
+  done
+  # shellcheck disable=SC2086
+  capture "render_${name}_print.png.log" render --screen $args --theme print \
+    -o "$out/${name}_print.png"
+done
 # Recordings: a simulated duet as sound, its calls, its playback table and its comparison.
 capture simulate_audio.log simulate --a 9 --b 14 --steps 4000 --coupling-on-at 0 \
   --offset-b 700 --audio "$out/duet.wav" --channels 2

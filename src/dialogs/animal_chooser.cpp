@@ -167,7 +167,8 @@ int ChooseAnimalRow(Platform& p, const AnimalTable& animals, int count) {
 void LoadAndChooseAnimal(Platform& p, const std::string& fileName, AnimalRecord& animal) {
   DrawAnimalTable(p);
   AnimalTable animals{};
-  const int count = std::min(ReadAnimalFile(fileName, animals), kMaxAnimals);
+  // The program's own file: a FIFO or a device under its name is refused, never waited on.
+  const int count = std::min(ReadAnimalFile(fileName, animals, InputKind::kDataFile), kMaxAnimals);
   int usable = 0;
   for (int n = 1; n <= count; ++n) usable += AnimalProblem(animals[static_cast<size_t>(n)]).empty();
   if (count < 1) {

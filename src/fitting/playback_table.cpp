@@ -70,14 +70,14 @@ std::string ParseValue(const CsvCell& cell, double& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-    std::string problem = "not a number: \"" + text + "\"";
+    std::string problem = "not a number: " + QuotedCell(text);
     if (text.find(',') != std::string::npos) problem += " (the decimal mark is a point)";
     return problem;
   }
   if (ec == std::errc::result_out_of_range || !std::isfinite(value)) {
-    return "not a finite number: \"" + text + "\"";
+    return "not a finite number: " + QuotedCell(text);
   }
-  if (value < 0) return "negative: \"" + text + "\"";
+  if (value < 0) return "negative: " + QuotedCell(text);
   return {};
 }
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/errors.h"
 #include "platform/own_files.h"
@@ -53,22 +52,15 @@ HelpTopic DecodeHelpTopic(const uint8_t* bytes) {
   return topic;
 }
 
-HelpTopic ReadHelpTopic(const std::string& fileName, int32_t topic) {
-  FileCloser file{std::fopen(fileName.c_str(), "rb")};
-  if (!file.f) ThrowIoError(fileName);
-  std::vector<uint8_t> record(kHelpTopicBytes);
+HelpTopic ReadHelpTopic(const std::string& fileName, int32_t topic, InputKind kind) {
+  InputFile file(fileName, kind);
   const std::string beyond =
       "help topic " + std::to_string(topic) + " lies beyond the end of the file";
   if (topic < 0) throw IoError(fileName, EINVAL, beyond);
-  if (std::fseek(file.f, static_cast<long>(topic) * kHelpTopicBytes, SEEK_SET) != 0) {
-    ThrowIoError(fileName);
-  }
-  const size_t got = std::fread(record.data(), 1, kHelpTopicBytes, file.f);
-  if (got != static_cast<size_t>(kHelpTopicBytes)) {
-    if (std::ferror(file.f)) ThrowIoError(fileName);
-    throw IoError(fileName, EIO, beyond);
-  }
-  return DecodeHelpTopic(record.data());
+  uint8_t record[kHelpTopicBytes];
+  file.Skip(uint64_t{static_cast<uint32_t>(topic)} * kHelpTopicBytes);
+  if (file.Read(record, sizeof record) != sizeof record) throw IoError(fileName, EIO, beyond);
+  return DecodeHelpTopic(record);
 }
 
 int32_t MarkerTopic(std::string_view three) {
@@ -165,7 +157,7 @@ uint16_t ReflowHelpTopic(const HelpTopic& topic, int width,
 }
 
 void BuildHelpPages(int32_t topicNumber, uint16_t width, uint16_t& lastRecord) {
-  const HelpTopic topic = ReadHelpTopic(kHelpFileName, topicNumber);
+  const HelpTopic topic = ReadHelpTopic(kHelpFileName, topicNumber, InputKind::kDataFile);
   FileCloser file{OpenOwnFile(kPageFileName, true)};
   uint8_t line[kHelpLineBytes];
   lastRecord = ReflowHelpTopic(topic, width, [&](std::string_view text) {

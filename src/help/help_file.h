@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/input_file.h"
+
 namespace chorvox {
 
 constexpr int kHelpTopicBytes = 4137;
@@ -31,9 +33,10 @@ void EncodeHelpTopic(const HelpTopic& topic, int32_t number, uint8_t* bytes);
 // lengths to 80).
 HelpTopic DecodeHelpTopic(const uint8_t* bytes);
 
-// Reads topic `topic` from the file; throws IoError when the file cannot be read or the
-// topic lies beyond its end.
-HelpTopic ReadHelpTopic(const std::string& fileName, int32_t topic);
+// Reads topic `topic` from the file; throws IoError when the file cannot be read, is no
+// regular file where `kind` asks for one, or the topic lies beyond its end.
+HelpTopic ReadHelpTopic(const std::string& fileName, int32_t topic,
+                        InputKind kind = InputKind::kStream);
 
 // Reflows a topic to `width` visible characters: record 0 the title, record 1 its underline,
 // then the text lines (keyword markers kept). Returns lastRecord.

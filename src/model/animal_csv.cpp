@@ -16,20 +16,11 @@ constexpr const char* kColumnNames[] = {"number", "intensity", "cycleLength", "d
                                         "b0",     "b1",        "b2",          "b3"};
 constexpr int kColumns = 12;
 
-// A cell as a message quotes it: cut to a short prefix, so that a huge cell makes no huge
-// message (the cut keeps whole UTF-8 characters).
+// A cell as a message quotes it, with the size of one that is cut short.
 std::string Shown(const std::string& text) {
-  constexpr size_t kShownBytes = 32;
-  std::string shown(1, '"');
-  if (text.size() <= kShownBytes) {
-    shown.append(text).push_back('"');
-    return shown;
-  }
-  size_t cut = kShownBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  shown.append(text, 0, cut);
-  shown.append("...\" (").append(std::to_string(text.size())).append(" bytes)");
-  return shown;
+  const std::string quoted = QuotedCell(text);
+  if (quoted.size() < 5 || quoted.compare(quoted.size() - 4, 4, "...\"") != 0) return quoted;
+  return quoted + " (" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string Where(const std::string& file, int line, int column) {
@@ -139,6 +130,14 @@ std::string Real17(double value) {
 }
 
 }  // namespace
+
+std::string ImportProblem(const AnimalRecord& animal) {
+  if (std::string problem = AnimalProblem(animal); !problem.empty()) return problem;
+  if (!(animal.discontinuity >= 0.0 && animal.discontinuity <= 1.0)) {
+    return "discontinuity outside 0..1";
+  }
+  return {};
+}
 
 std::string AnimalCsvRow(const AnimalRecord& a) {
   std::string row = CsvCellText(Utf8FromCp437(a.number)) + "," +

@@ -32,6 +32,11 @@ class AnimalCsvErrors : public std::runtime_error {
 // every row's problem otherwise.
 std::vector<AnimalRecord> ParseAnimalCsv(std::string_view text, const std::string& file);
 
+// Why a table row with the animal's values would be refused (empty when it would not): what
+// AnimalProblem finds, or a discontinuity outside 0..1. `animals check` holds the records of
+// an animal file to this.
+std::string ImportProblem(const AnimalRecord& animal);
+
 // The table of the animals, with enough digits to read back the same values.
 std::string AnimalCsvText(const std::vector<AnimalRecord>& animals);
 // One animal's row of that table, without its line end.

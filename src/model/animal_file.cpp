@@ -101,18 +101,21 @@ std::string AnimalFileBytes(const std::vector<AnimalRecord>& animals) {
   return bytes;
 }
 
-int ReadAnimalFile(const std::string& path, AnimalTable& animals) {
-  InputFile file(path);
-  const long long inFile = static_cast<long long>(file.Info().st_size) / kAnimalRecordBytes;
-  const int toRead = static_cast<int>(std::min<long long>(inFile, kMaxAnimals));
-  uint8_t buffer[kMaxAnimals * kAnimalRecordBytes];
-  // A file that shrank while being read gives fewer records.
-  const size_t got = file.Read(buffer, static_cast<size_t>(toRead) * kAnimalRecordBytes);
-  const int records = static_cast<int>(got / kAnimalRecordBytes);
+int ReadAnimalFile(const std::string& path, AnimalTable& animals, InputKind kind) {
+  InputFile file(path, kind);
+  bool more = false;
+  const std::string bytes = file.ReadUpTo(size_t{kMaxAnimals} * kAnimalRecordBytes, more);
+  const int records = static_cast<int>(bytes.size() / kAnimalRecordBytes);
   for (int n = 1; n <= records; ++n) {
-    animals[static_cast<size_t>(n)] = DecodeAnimalRecord(buffer + (n - 1) * kAnimalRecordBytes);
+    animals[static_cast<size_t>(n)] = DecodeAnimalRecord(
+        reinterpret_cast<const uint8_t*>(bytes.data()) + (n - 1) * kAnimalRecordBytes);
   }
-  return records < toRead ? records : static_cast<int>(std::min<long long>(inFile, INT_MAX));
+  if (!more) return records;
+  // A regular file tells by its size how many records lie beyond; a stream only that more
+  // follows.
+  if (!S_ISREG(file.Info().st_mode)) return kMaxAnimals + 1;
+  const long long inFile = static_cast<long long>(file.Info().st_size) / kAnimalRecordBytes;
+  return static_cast<int>(std::clamp<long long>(inFile, records, INT_MAX));
 }
 
 std::string AnimalProblem(const AnimalRecord& animal) {

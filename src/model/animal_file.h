@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/oscillator.h"
+#include "platform/input_file.h"
 
 namespace chorvox {
 
@@ -25,8 +26,11 @@ void EncodeAnimalRecord(const AnimalRecord& animal, uint8_t* bytes);
 std::string AnimalFileBytes(const std::vector<AnimalRecord>& animals);
 
 // Reads the first 50 records into animals[1..]; returns the number of records in the file
-// (which may exceed 50). Throws IoError when the file cannot be opened or read.
-int ReadAnimalFile(const std::string& path, AnimalTable& animals);
+// (which may exceed 50; 51 for a stream that goes on beyond them). Throws IoError when the
+// file cannot be opened or read, or (kDataFile, the program's own TIERE.DAT) is not a
+// regular file.
+int ReadAnimalFile(const std::string& path, AnimalTable& animals,
+                   InputKind kind = InputKind::kStream);
 
 // Why the model cannot compute with an animal on its own (empty when it can): an empty
 // number (it would read as "no animal"), cycle length 0 or above 32767 ms, a value that is

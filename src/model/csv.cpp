@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "model/csv.h"
 
+#include "platform/outside_text.h"
+
 namespace chorvox {
 namespace {
 
@@ -91,6 +93,13 @@ std::string CsvCellText(std::string_view utf8) {
     out += c;
   }
   return out + "\"";
+}
+
+std::string QuotedCell(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += EchoToken(text);
+  quoted += '"';
+  return quoted;
 }
 
 std::string WithMoreProblems(const std::string& first, size_t more) {

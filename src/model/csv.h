@@ -35,6 +35,10 @@ std::vector<CsvRow> ParseCsv(std::string_view text, const std::string& file,
 // "FIRST (and N more problems)", or FIRST alone when there are no more.
 std::string WithMoreProblems(const std::string& first, size_t more);
 
+// A cell as a message quotes it: in double quotes, printable, cut after 32 characters with
+// "..." (so that a huge cell makes no huge message and no cell acts on the terminal).
+std::string QuotedCell(std::string_view text);
+
 // A UTF-8 cell as written back: quoted when it is empty, holds a comma, quote or line break,
 // or starts or ends with a blank.
 std::string CsvCellText(std::string_view utf8);

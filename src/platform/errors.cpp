@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/outside_text.h"
+
 namespace chorvox {
 
 IoError::IoError(std::string file, int errorNumber, std::string detail)
@@ -14,7 +16,9 @@ IoError::IoError(std::string file, int errorNumber, std::string detail)
 
 std::string DescribeIoError(const IoError& e) {
   const std::string what = e.detail().empty() ? std::strerror(e.errorNumber()) : e.detail();
-  return "chorvox: " + e.file() + ": " + what + " (error " + std::to_string(e.errorNumber()) + ")";
+  // The file's name comes from outside: no byte of it may act on the terminal.
+  return "chorvox: " + Printable(e.file()) + ": " + Printable(what) + " (error " +
+         std::to_string(e.errorNumber()) + ")";
 }
 
 void ThrowIoError(const std::string& file) {

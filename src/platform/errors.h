@@ -28,7 +28,7 @@ struct ProgramExit {
 };
 
 // One line for standard error: "chorvox: FILE: system message (error N)", with the detail
-// in place of the system's message when there is one.
+// in place of the system's message when there is one; both shown printable.
 std::string DescribeIoError(const IoError& e);
 
 // Throws IoError(file, errno) — call right after a failing C library call.

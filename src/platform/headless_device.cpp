@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/outside_text.h"
 
 namespace chorvox {
 namespace {
@@ -35,17 +36,9 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view tokens) {
     const std::string_view token = tokens.substr(i, j - i);
     i = j;
     if (token.rfind("wait:", 0) == 0) {
-      const std::string number(token.substr(5));
-      size_t used = 0;
       double seconds = -1;
-      try {
-        seconds = std::stod(number, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != number.size() || number.empty() || !std::isfinite(seconds) || seconds < 0 ||
-          seconds > 86400) {
-        throw std::invalid_argument("bad wait in key script: " + std::string(token));
+      if (!ParseRealNumber(token.substr(5), seconds) || seconds < 0 || seconds > 86400) {
+        throw std::invalid_argument("bad wait in key script: " + EchoToken(token));
       }
       wait += static_cast<int64_t>(std::llround(seconds * 1e6));
       waitPending = true;
@@ -59,12 +52,12 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view tokens) {
     } else {
       std::string cp;
       if (!TryCp437(token, cp) || cp.size() != 1) {
-        throw std::invalid_argument("unknown key in key script: " + std::string(token));
+        throw std::invalid_argument("unknown key in key script: " + EchoToken(token));
       }
       const auto code = static_cast<uint8_t>(cp[0]);
       // The glyphs of the control codes would type Esc, Enter and the like unseen.
       if (code < 32 || code == 127) {
-        throw std::invalid_argument("unknown key in key script: " + std::string(token));
+        throw std::invalid_argument("unknown key in key script: " + EchoToken(token));
       }
       key.codes = {code};
     }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -49,17 +50,33 @@ std::FILE* OpenOwnFile(const std::string& name, bool forWriting) {
   return f;
 }
 
+namespace {
+
+std::string WorkingDirectoryName() {
+  char path[PATH_MAX];
+  return ::getcwd(path, sizeof path) != nullptr ? path : ".";
+}
+
+}  // namespace
+
 WorkingDirectoryLock::WorkingDirectoryLock() {
-  fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;  // an unreadable directory: its files will say what is wrong
+  do {
+    fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    // Only an open directory can be locked: a run that could not hold it is not started,
+    // rather than left where a second run could overwrite its files.
+    const int error = errno;
+    throw IoError(WorkingDirectoryName(), error,
+                  error == EACCES ? "no read permission, so this run cannot hold the directory"
+                                  : std::string(std::strerror(error)));
+  }
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
   const int error = errno;
   ::close(fd_);
   fd_ = -1;
-  if (error != EWOULDBLOCK) return;
-  char path[PATH_MAX];
-  const std::string where = ::getcwd(path, sizeof path) != nullptr ? path : ".";
-  throw IoError(where, EWOULDBLOCK, "in use by another run of the program");
+  if (error != EWOULDBLOCK) return;  // a file system without locks
+  throw IoError(WorkingDirectoryName(), EWOULDBLOCK, "in use by another run of the program");
 }
 
 WorkingDirectoryLock::~WorkingDirectoryLock() {

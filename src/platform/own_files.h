@@ -16,7 +16,9 @@ std::FILE* OpenOwnFile(const std::string& name, bool forWriting);
 
 // An exclusive lock on the working directory for the object's life, so that two runs in one
 // directory cannot overwrite each other's saved screens. A second run is refused with
-// IoError(directory, EWOULDBLOCK). File systems without locks leave the directory unlocked.
+// IoError(directory, EWOULDBLOCK), and so is a run in a directory that cannot be opened to
+// be locked (no read permission: EACCES). File systems without locks leave the directory
+// unlocked.
 class WorkingDirectoryLock {
  public:
   WorkingDirectoryLock();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/drawing_record.h"
 #include "platform/fonts.h"
 
 namespace chorvox {
@@ -61,8 +62,20 @@ void Surface::ResetState() {
 
 void Surface::Open() {
   ResetState();
+  if (DrawOp* op = Record(DrawKind::kClear, 0)) {
+    op->x2 = kWidth - 1, op->y2 = kHeight - 1;
+    record_->OwnRange(0, pixels_.size());
+  }
   pixels_.fill(0);
   open_ = true;
+}
+
+DrawOp* Surface::Record(DrawKind kind, uint8_t value) {
+  if (!record_) return nullptr;
+  DrawOp& op = record_->Begin(kind);
+  op.value = value;
+  op.clip = PixelBox{area_.x1, area_.y1, area_.x2, area_.y2};
+  return &op;
 }
 
 void Surface::Close() {
@@ -87,12 +100,14 @@ void Surface::Plot(int x, int y, uint8_t value) {
   const long long sy = viewport_.y1 + static_cast<long long>(y);
   if (sx < area_.x1 || sx > area_.x2 || sy < area_.y1 || sy > area_.y2) return;
   pixels_[sy * kWidth + sx] = value;
+  if (record_) record_->Own(static_cast<size_t>(sy * kWidth + sx));
 }
 
 void Surface::FillBox(const Box& box, uint8_t value) {
   for (int y = box.y1; y <= box.y2; ++y) {
     std::fill(pixels_.begin() + y * kWidth + box.x1, pixels_.begin() + y * kWidth + box.x2 + 1,
               value);
+    if (record_) record_->OwnRange(static_cast<size_t>(y * kWidth + box.x1), box.x2 - box.x1 + 1);
   }
 }
 
@@ -101,12 +116,20 @@ void Surface::FillBox(const Box& box, uint8_t value) {
 void Surface::ClearDevice() {
   viewport_ = Viewport{};
   area_ = Box{0, 0, kWidth - 1, kHeight - 1};
+  if (DrawOp* op = Record(DrawKind::kClear, ColourValue(background_))) {
+    op->x2 = kWidth - 1, op->y2 = kHeight - 1;
+    record_->OwnRange(0, pixels_.size());
+  }
   pixels_.fill(ColourValue(background_));
   posX_ = posY_ = 0;
 }
 
 void Surface::ClearViewport() {
   const Box vp{viewport_.x1, viewport_.y1, viewport_.x2, viewport_.y2};
+  if (DrawOp* op = Record(DrawKind::kClear, ColourValue(background_))) {
+    op->x1 = vp.x1, op->y1 = vp.y1, op->x2 = vp.x2, op->y2 = vp.y2;
+    op->clip = PixelBox{vp.x1, vp.y1, vp.x2, vp.y2};
+  }
   FillBox(vp, ColourValue(background_));
   posX_ = posY_ = 0;
 }
@@ -131,6 +154,10 @@ uint8_t Surface::DrawValue() const {
 void Surface::SetLineStyle(int style, int /*pattern*/, int thickness) {
   if (style >= 0 && style <= 3) lineStyle_ = style;
   thickness_ = thickness == 3 ? 3 : 1;
+}
+
+uint16_t Surface::LineStylePattern(int style) {
+  return kLinePatterns[std::clamp(style, 0, 3)];
 }
 
 void Surface::SetFillStyle(int pattern, int color) {
@@ -167,7 +194,9 @@ void Surface::PatternLine(long long x1, long long y1, long long x2, long long y2
     const long long m = m1 + ms * i, n = n1 + ns * off;
     if (n < nLo || n > nHi) continue;
     const long long px = xMajor ? m : n, py = xMajor ? n : m;
-    pixels_[(viewport_.y1 + py) * kWidth + viewport_.x1 + px] = value;
+    const long long at = (viewport_.y1 + py) * kWidth + viewport_.x1 + px;
+    pixels_[at] = value;
+    if (record_) record_->Own(static_cast<size_t>(at));
   }
 }
 
@@ -177,6 +206,14 @@ void Surface::ThinLine(int x1, int y1, int x2, int y2) {
 
 // Thick lines are three parallel lines, side by side across the major axis.
 void Surface::StyledLine(int x1, int y1, int x2, int y2) {
+  if (DrawOp* op = Record(DrawKind::kLine, DrawValue())) {
+    op->x1 = viewport_.x1 + static_cast<long long>(x1);
+    op->y1 = viewport_.y1 + static_cast<long long>(y1);
+    op->x2 = viewport_.x1 + static_cast<long long>(x2);
+    op->y2 = viewport_.y1 + static_cast<long long>(y2);
+    op->lineStyle = lineStyle_;
+    op->thickness = thickness_;
+  }
   const uint16_t pattern = kLinePatterns[lineStyle_];
   if (thickness_ != 3) {
     PatternLine(x1, y1, x2, y2, pattern);
@@ -222,6 +259,11 @@ void Surface::Circle(int x, int y, int radius) {
   const long long r = radius;
   if (Clip(x - r, y - r, x + r, y + r).Empty()) return;
   const uint8_t v = DrawValue();
+  if (DrawOp* op = Record(DrawKind::kArc, v)) {
+    op->x1 = viewport_.x1 + static_cast<long long>(x);
+    op->y1 = viewport_.y1 + static_cast<long long>(y);
+    op->x2 = op->y2 = r;
+  }
   // Midpoint circle: one octant, mirrored eight ways.
   long long px = 0, py = r, d = 1 - r;
   while (px <= py) {
@@ -312,6 +354,12 @@ void Surface::Ellipse(int x, int y, int startDeg, int endDeg, int rx, int ry) {
   }
   const ArcRange arc(startDeg, endDeg, rx, ry);
   const uint8_t v = DrawValue();
+  if (DrawOp* op = Record(DrawKind::kArc, v)) {
+    op->x1 = viewport_.x1 + static_cast<long long>(x);
+    op->y1 = viewport_.y1 + static_cast<long long>(y);
+    op->x2 = rx, op->y2 = ry;
+    op->startDeg = arc.start, op->endDeg = arc.end, op->fullArc = arc.full;
+  }
   auto point = [&](long long dx, long long dy) {
     if (arc.Contains(dx, dy)) Plot(static_cast<int>(x + dx), static_cast<int>(y - dy), v);
   };
@@ -337,6 +385,7 @@ void Surface::FloodFill(int x, int y, int border) {
   if (!open(seed.x1, seed.y1)) return;
   const uint8_t value =
       static_cast<uint8_t>(ColourValue(fillPattern_ == 0 ? background_ : fillColor_) | kFillMark);
+  DrawOp* op = Record(DrawKind::kFill, static_cast<uint8_t>(value & ~kFillMark));
   Box touched{seed.x1, seed.y1, seed.x1, seed.y1};
   struct Seed {
     int x, y;
@@ -360,6 +409,10 @@ void Surface::FloodFill(int x, int y, int border) {
     while (l > area_.x1 && open(l - 1, s.y)) --l;
     while (r < area_.x2 && open(r + 1, s.y)) ++r;
     std::fill(px + s.y * kWidth + l, px + s.y * kWidth + r + 1, value);
+    if (op) {
+      op->runs.push_back({s.y, l, r});
+      record_->OwnRange(static_cast<size_t>(s.y * kWidth + l), static_cast<size_t>(r - l + 1));
+    }
     touched = Box{std::min(touched.x1, l), std::min(touched.y1, s.y), std::max(touched.x2, r),
                   std::max(touched.y2, s.y)};
     seedRuns(l, r, s.y - 1);
@@ -373,6 +426,12 @@ void Surface::FloodFill(int x, int y, int border) {
 // ---- pixels ---------------------------------------------------------------------------
 
 void Surface::PutPixel(int x, int y, int c) {
+  if (record_) {
+    const Box at = Clip(x, y, x, y);
+    if (at.Empty()) return;
+    DrawOp* op = Record(DrawKind::kPixel, ColourValue(c));
+    op->x1 = at.x1, op->y1 = at.y1;
+  }
   Plot(x, y, ColourValue(c));
 }
 
@@ -484,7 +543,23 @@ void Surface::DrawStrokedText(int x, int y, std::string_view text) {
   }
 }
 
+// The text's box where the pixels put it, for the vector figure.
+void Surface::RecordText(int x, int y, std::string_view cp437) {
+  DrawOp* op = Record(DrawKind::kText, DrawValue());
+  const TextMetrics m = MeasureText(font_, charSize_, cp437);
+  const TextPlacement place = Place(x, y, m.width, m.height, justifyH_, justifyV_, direction_);
+  DrawnText& t = op->text;
+  t.cp437.assign(cp437);
+  t.font = font_, t.size = charSize_, t.upwards = place.up;
+  t.width = m.width, t.height = m.height;
+  // Local pixel (lx, ly) lands on (x + ox + lx, y + oy + ly), or upwards on
+  // (x + oy + ly, y - ox - lx): the edge point (u, v) on (x + oy + v, y - ox + 1 - u).
+  t.originX = viewport_.x1 + (place.up ? x + place.oy : x + place.ox);
+  t.originY = viewport_.y1 + (place.up ? y - place.ox + 1 : y + place.oy);
+}
+
 void Surface::OutTextXY(int x, int y, std::string_view cp437) {
+  if (record_) RecordText(x, y, cp437);
   if (font_ == 0) {
     DrawBitmapText(x, y, cp437);
   } else {

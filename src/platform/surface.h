@@ -10,6 +10,10 @@
 
 namespace chorvox {
 
+class DrawingRecord;
+enum class DrawKind : uint8_t;
+struct DrawOp;
+
 class Surface {
  public:
   static constexpr int kWidth = 640;
@@ -43,6 +47,9 @@ class Surface {
   int GetBackgroundColor() const { return background_; }
   // style 0 solid, 1 dotted, 2 centre, 3 dashed; pattern unused; thickness 1 or 3.
   void SetLineStyle(int style, int pattern, int thickness);
+  // A line style's pixels as 16 bits, repeated along the line's major axis from its first
+  // pixel (bit 15) on.
+  static uint16_t LineStylePattern(int style);
   // pattern 0 empty (background colour), 1 solid; other patterns fill solid.
   void SetFillStyle(int pattern, int color);
   // Fills the 4-connected region around (x, y) up to pixels of the border colour and, with
@@ -78,6 +85,14 @@ class Surface {
   int GetMaxX() const { return kWidth - 1; }
   int GetMaxY() const { return kHeight - 1; }
 
+  // While a record is given, every drawing call is kept in it as well (vector figures); the
+  // pixels are the same either way. The record must outlive the recording. A copy of a
+  // surface does not record; a surface assigned a copy keeps its own recording, which then
+  // describes the new pixels when the copied surface recorded into the same record.
+  void StartRecording(DrawingRecord& record) { record_.to = &record; }
+  void StopRecording() { record_.to = nullptr; }
+  DrawingRecord* Recording() const { return record_.to; }
+
   // Screen-absolute access to the framebuffer (rendering, tests).
   const std::array<uint8_t, kWidth * kHeight>& Pixels() const { return pixels_; }
   uint8_t RawPixel(int sx, int sy) const { return pixels_[sy * kWidth + sx]; }
@@ -101,6 +116,9 @@ class Surface {
   uint8_t DrawValue() const;
   void DrawBitmapText(int x, int y, std::string_view cp437);
   void DrawStrokedText(int x, int y, std::string_view cp437);
+  // The recorded call for the drawing that follows, or nullptr when not recording.
+  DrawOp* Record(DrawKind kind, uint8_t value);
+  void RecordText(int x, int y, std::string_view cp437);
 
   std::array<uint8_t, kWidth * kHeight> pixels_{};
   bool open_ = false;
@@ -118,6 +136,15 @@ class Surface {
   int justifyH_ = 0;
   int justifyV_ = 2;
   Box area_{0, 0, kWidth - 1, kHeight - 1};  // the drawable area, screen coordinates
+  // Not copied with the pixels: see StartRecording.
+  struct RecordLink {
+    DrawingRecord* to = nullptr;
+    RecordLink() = default;
+    RecordLink(const RecordLink&) {}
+    RecordLink& operator=(const RecordLink&) { return *this; }
+    DrawingRecord* operator->() const { return to; }
+    explicit operator bool() const { return to != nullptr; }
+  } record_;
 };
 
 }  // namespace chorvox

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/errors.h"
+#include "platform/output_file.h"
 
 namespace chorvox {
 namespace {
@@ -75,16 +76,8 @@ std::vector<uint8_t> EncodePng(const RgbImage& image, const std::string& name) {
 
 void WritePng(const std::string& path, const RgbImage& image) {
   const std::vector<uint8_t> bytes = EncodePng(image, path);
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) ThrowIoError(path);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const int writeErrno = errno;
-  if (!written) {
-    std::fclose(f);
-    ThrowIoError(path, writeErrno != 0 ? writeErrno : EIO);
-  }
-  if (std::fclose(f) != 0) ThrowIoError(path);
+  WriteOutputFile(path,
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void WriteScreenPng(const std::string& path, const TextPage& page, const Surface& surface,
@@ -92,6 +85,26 @@ void WriteScreenPng(const std::string& path, const TextPage& page, const Surface
   RgbImage image;
   RenderScreen(page, surface, scale, image);
   WritePng(path, image);
+}
+
+std::string SaveScreenshot(const TextPage& page, const Surface& surface, std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string("chorvox-") + stamp;
+  RgbImage image;
+  RenderScreen(page, surface, 1, image);
+  const std::vector<uint8_t> bytes = EncodePng(image, base + ".png");
+  const auto nameFor = [&](int k) {
+    return k == 0 ? base + ".png" : base + "-" + std::to_string(k + 1) + ".png";
+  };
+  constexpr int kNamesPerSecond = 1000;
+  const std::string name =
+      WriteNewFile(".", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                   nameFor, kNamesPerSecond);
+  if (name.empty()) ThrowIoError(nameFor(kNamesPerSecond - 1), EEXIST);
+  return name;
 }
 
 }  // namespace chorvox

@@ -165,6 +165,8 @@ void RenderBifurcationScreen(Platform& p, const AnimalPair& animals,
 
   auto device = std::make_unique<HeadlessDevice>(ParseKeyScript(tokens));
   auto run = std::make_unique<Platform>(*device);
+  // A figure of the screen records what the run draws.
+  if (DrawingRecord* record = p.gfx.Recording()) run->gfx.StartRecording(*record);
   try {
     RunBifurcation(*run, animals, options.minFactor, options.maxFactor, options.steps,
                    options.kind);

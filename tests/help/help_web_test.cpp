@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "help/help_file.h"
 #include "help/help_source.h"
+#include "support/shipped_help.h"
 
 namespace chorvox {
 namespace {
@@ -21,15 +21,6 @@ struct Link {
   std::string word;  // as the viewer highlights it: back from the '@' to the blank before
   int32_t target;
 };
-
-std::map<int, HelpTopic> ShippedTopics() {
-  std::ifstream in(std::string(CHORVOX_SOURCE_DIR) + "/data/help.txt", std::ios::binary);
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::map<int, HelpTopic> topics;
-  HelpSourceError error;
-  EXPECT_TRUE(CompileHelpSource(source, topics, error)) << error.line << ": " << error.message;
-  return topics;
-}
 
 std::vector<Link> LinksOf(const HelpTopic& topic) {
   std::string joined;
@@ -62,7 +53,7 @@ std::string Lower(std::string s) {
 const std::vector<int> kMenuTopics = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 90, 91, 92};
 
 TEST(HelpWeb, EveryTopicLeadsOnAndIsReachedFromAMenu) {
-  const std::map<int, HelpTopic> topics = ShippedTopics();
+  const std::map<int, HelpTopic> topics = testing::ShippedHelpTopics();
   std::set<int> reached(kMenuTopics.begin(), kMenuTopics.end());
   std::vector<int> queue = kMenuTopics;
   while (!queue.empty()) {
@@ -80,7 +71,7 @@ TEST(HelpWeb, EveryTopicLeadsOnAndIsReachedFromAMenu) {
 
 TEST(HelpWeb, LinkWordsReadAsTheLinkAndAlwaysLeadToTheSameTopic) {
   std::map<std::string, std::pair<int32_t, int>> targetOf;  // word -> (target, first topic)
-  for (const auto& [n, topic] : ShippedTopics()) {
+  for (const auto& [n, topic] : testing::ShippedHelpTopics()) {
     for (const Link& l : LinksOf(topic)) {
       EXPECT_TRUE(ReadsAsAWord(l.word)) << "topic " << n << ": \"" << l.word << "\"";
       const auto [it, added] = targetOf.insert({Lower(l.word), {l.target, n}});
@@ -92,7 +83,7 @@ TEST(HelpWeb, LinkWordsReadAsTheLinkAndAlwaysLeadToTheSameTopic) {
 }
 
 TEST(HelpWeb, TheLinksAStudentLooksFor) {
-  const std::map<int, HelpTopic> topics = ShippedTopics();
+  const std::map<int, HelpTopic> topics = testing::ShippedHelpTopics();
   const auto links = [&](int from, int32_t to) {
     for (const Link& l : LinksOf(topics.at(from))) {
       if (l.target == to) return true;

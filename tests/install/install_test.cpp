@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +78,44 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// A gzip file's content; "" when it cannot be read.
+std::string Gunzip(const fs::path& path) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string text;
+  char buffer[65536];
+  for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  gzclose(f);
+  return text;
+}
+
+// The date of the newest entry of a Debian changelog ("... -- NAME  Tue, 22 Dec 2026 ..."),
+// as YYYY-MM-DD.
+std::string NewestReleaseDate(const std::string& changelog) {
+  const size_t line = changelog.find("\n -- ");
+  const size_t comma = changelog.find(", ", changelog.find(">  ", line));
+  if (line == std::string::npos || comma == std::string::npos) return "no date";
+  std::istringstream in(changelog.substr(comma + 2, 11));
+  int day = 0, year = 0;
+  std::string month;
+  in >> day >> month >> year;
+  const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const size_t at = months.find(month);
+  if (!in || month.size() != 3 || at == std::string::npos) return "no date";
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, static_cast<int>(at / 3 + 1), day);
+  return date;
+}
+
+// Compressed as Debian asks (gzip -9n): no file name and no time stamp in the header.
+bool CompressedReproducibly(const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  const uint8_t kFileName = 0x08;
+  return bytes.size() > 10 && bytes.compare(0, 2, "\x1f\x8b") == 0 &&
+         (static_cast<uint8_t>(bytes[3]) & kFileName) == 0 &&
+         bytes.compare(4, 4, "\0\0\0\0", 4) == 0;
+}
+
 TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
   const fs::path share = prefix_ / "share";
   const fs::path run = CHORVOX_RUN_DIR;
@@ -102,10 +142,16 @@ TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
   EXPECT_TRUE(Contains(desktop, "\nExec=chorvox window\n")) << desktop;
   EXPECT_TRUE(Contains(desktop, "\nIcon=" + app + "\n")) << desktop;
 
+  // The metainfo's history: the newest release of debian/changelog, with its date.
   const std::string metainfo = ReadFile(share / "metainfo" / (app + ".metainfo.xml"));
   EXPECT_TRUE(Contains(metainfo, "<id>" + app + "</id>"));
   EXPECT_TRUE(Contains(metainfo, "<launchable type=\"desktop-id\">" + app + ".desktop<"));
-  EXPECT_TRUE(Contains(metainfo, "<release version=\"" CHORVOX_VERSION "\""));
+  EXPECT_TRUE(Contains(metainfo, "<project_license>MIT</project_license>"));
+  const std::string changelog = ReadFile(source / "debian/changelog");
+  EXPECT_EQ(changelog.rfind("chorvox (" CHORVOX_VERSION ") ", 0), 0u);
+  EXPECT_TRUE(Contains(metainfo, "<release version=\"" CHORVOX_VERSION "\" date=\"" +
+                                     NewestReleaseDate(changelog) + "\"/>"))
+      << metainfo;
 
   for (int size : IconSizes()) {
     const std::string dir = std::to_string(size) + "x" + std::to_string(size);
@@ -115,21 +161,37 @@ TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
   const std::string svg = ReadFile(share / "icons/hicolor/scalable/apps" / (app + ".svg"));
   EXPECT_TRUE(Contains(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\"")) << svg;
 
-  // The manual page holds the hand-written sections and every command's own help.
-  const std::string man = ReadFile(share / "man/man1/chorvox.1");
+  // The manual page, compressed, holds the hand-written sections with the real prefix and
+  // every command's own help, without the argument parser's type names.
+  const fs::path manPage = share / "man/man1/chorvox.1.gz";
+  EXPECT_TRUE(CompressedReproducibly(manPage));
+  const std::string man = Gunzip(manPage);
   EXPECT_TRUE(Contains(man, ".TH CHORVOX \"1\"")) << man.substr(0, 200);
   for (const char* part :
-       {".SH DESCRIPTION", ".SH \"EXIT STATUS\"", ".SH FILES", ".SH ENVIRONMENT",
-        ".SS \"chorvox window [OPTIONS]:\"", ".SS \"chorvox headless [OPTIONS]:\"",
-        ".SS \"chorvox animals import [OPTIONS] csv:\"", ".SS \"chorvox sweep [OPTIONS]:\""}) {
+       {".SH DESCRIPTION", ".SH \"EXIT STATUS\"", ".SH FILES", ".SH ENVIRONMENT", ".SH AUTHOR",
+        ".SH \"REPORTING BUGS\"", ".SH COPYRIGHT", ".SS \"chorvox window [OPTIONS]:\"",
+        ".SS \"chorvox headless [OPTIONS]:\"", ".SS \"chorvox animals import [OPTIONS] csv:\"",
+        ".SS \"chorvox sweep [OPTIONS]:\"", "\\fB\\-\\-workdir\\fR DIR\n",
+        "\\fB\\-\\-steps\\fR STEPS\n", CHORVOX_DOC_DIR "/copyright"}) {
     EXPECT_TRUE(Contains(man, part)) << part;
   }
+  for (const char* raw : {" TEXT", "INT:INT", " INT ", "REQUIRED", "PREFIX"}) {
+    EXPECT_FALSE(Contains(man, raw)) << raw;
+  }
+
+  // The copyright file and the release history beside the user guide.
+  const fs::path doc = share / "doc/chorvox";
+  EXPECT_EQ(ReadFile(doc / "copyright"), ReadFile(source / "debian/copyright"));
+  EXPECT_TRUE(CompressedReproducibly(doc / "changelog.gz"));
+  EXPECT_EQ(Gunzip(doc / "changelog.gz"), changelog);
 
   // The user guide without the developers' part, and every image it shows beside it.
-  const fs::path doc = share / "doc/chorvox";
   const std::string guide = ReadFile(doc / "user-guide.md");
   EXPECT_TRUE(Contains(guide, "\n# User guide\n"));
   EXPECT_FALSE(Contains(guide, "# For developers"));
+  // It starts with running the installed program, and says how to remove an installation.
+  EXPECT_EQ(guide.find("\n## "), guide.find("\n## Starting CHORVOX\n"));
+  EXPECT_TRUE(Contains(guide, "xargs rm -f < build/install_manifest.txt"));
   int images = 0;
   for (size_t at = guide.find("](images/"); at != std::string::npos;
        at = guide.find("](images/", at + 1)) {
@@ -140,7 +202,61 @@ TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
     ++images;
   }
   EXPECT_GT(images, 0);
+  // The lesson sheets it links, beside it as well.
+  int lessons = 0;
+  for (size_t at = guide.find("](lessons/"); at != std::string::npos;
+       at = guide.find("](lessons/", at + 1)) {
+    const std::string link = guide.substr(at + 2, guide.find(')', at) - at - 2);
+    if (link.back() == '/') {
+      EXPECT_TRUE(fs::is_directory(doc / link)) << link;
+      continue;
+    }
+    EXPECT_EQ(ReadFile(doc / link), ReadFile(fs::path(CHORVOX_SOURCE_DIR) / "docs" / link)) << link;
+    EXPECT_FALSE(ReadFile(doc / link).empty()) << link;
+    ++lessons;
+  }
+  EXPECT_GT(lessons, 0);
   EXPECT_FALSE(Contains(guide, "](docs/"));
+}
+
+// --- the copyright file ---
+
+// The text of the first "License: NAME" field of a machine-readable copyright file that has
+// one (a standalone paragraph or a Files paragraph), unfolded: continuation lines without their
+// first space, "." as an empty line.
+std::string LicenseText(const std::string& copyright, const std::string& name) {
+  const std::string field = "\nLicense: " + name + "\n";
+  for (size_t at = copyright.find(field); at != std::string::npos;
+       at = copyright.find(field, at + 1)) {
+    std::istringstream in(copyright.substr(at + field.size()));
+    std::string text;
+    for (std::string line; std::getline(in, line) && !line.empty() && line[0] == ' ';) {
+      text += (line == " ." ? "" : line.substr(1)) + "\n";
+    }
+    if (!text.empty()) return text;
+  }
+  return "no text of " + name;
+}
+
+TEST(CopyrightFile, QuotesTheFontLicencesVerbatim) {
+  const std::string ours = ReadFile(fs::path(CHORVOX_SOURCE_DIR) / "debian/copyright");
+  const fs::path hershey = "/usr/share/doc/hershey-fonts-data/copyright";
+  const fs::path consoleFonts = "/usr/share/doc/console-setup-linux/copyright.fonts.gz";
+  if (!fs::exists(hershey) || !fs::exists(consoleFonts)) {
+    GTEST_SKIP() << "the font packages' copyright files are not installed here";
+  }
+  const std::string hersheyLicence = LicenseText(ReadFile(hershey), "hershey-license");
+  EXPECT_TRUE(Contains(hersheyLicence, "The Hershey Fonts were originally created by Dr."));
+  EXPECT_EQ(LicenseText(ours, "hershey-license"), hersheyLicence);
+
+  // The notice of u_vga16.bdf, from its copyright line to the end of its last paragraph.
+  const std::string fonts = Gunzip(consoleFonts);
+  const size_t from = fonts.find("Copyright \u00a9 2000, 2001 by Dmitry Bolkhovityanov.");
+  const std::string last = "from the Dmitry Bolkhovityanov.\n";
+  const size_t to = fonts.find(last, from);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(LicenseText(ours, "X11-u-vga16"), fonts.substr(from, to + last.size() - from));
 }
 
 // --- the installed program in a window ---

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless_device.h"
+#include "platform/outside_text.h"
 
 namespace chorvox {
 namespace {
@@ -50,7 +51,8 @@ TEST_P(BadTokenTest, IsRefusedNamingTheToken) {
     ParseKeyScript(script);
     FAIL() << "accepted " << GetParam();
   } catch (const std::invalid_argument& e) {
-    EXPECT_NE(std::string(e.what()).find(GetParam()), std::string::npos) << e.what();
+    // Named as it may be shown: a byte that is no UTF-8 as \xNN.
+    EXPECT_NE(std::string(e.what()).find(EchoToken(GetParam())), std::string::npos) << e.what();
   }
 }
 

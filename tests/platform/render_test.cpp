@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/fonts.h"
 #include "png/png_file.h"
+#include "support/scratch_dir.h"
 
 namespace chorvox {
 namespace {
@@ -180,6 +183,51 @@ TEST(Png, ScreenPngIsTheGraphicsWhileOpenElseTheText) {
   EXPECT_EQ(text.height, 400);
   EXPECT_EQ(gfx.width, 1280);
   EXPECT_EQ(gfx.height, 960);
+}
+
+// A screenshot takes a name of its own second: never one that something (a planted link, an
+// earlier screenshot) stands under, and none at all when the disk is full.
+TEST(Screenshot, TakesTheFirstFreeNameOfItsSecondNeverThroughALink) {
+  testing::ScratchDir dir(false);
+  TextPage t;
+  Surface s;
+  std::tm local{};
+  local.tm_year = 2026 - 1900, local.tm_mon = 2, local.tm_mday = 14;
+  local.tm_hour = 9, local.tm_min = 5, local.tm_sec = 7, local.tm_isdst = -1;
+  const std::time_t now = std::mktime(&local);
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::create_symlink("elsewhere/planted", "chorvox-20260314-090507.png");
+  std::filesystem::create_symlink("/nonexistent-chorvox/x", "chorvox-20260314-090507-2.png");
+  EXPECT_EQ(SaveScreenshot(t, s, now), "chorvox-20260314-090507-3.png");
+  EXPECT_EQ(SaveScreenshot(t, s, now), "chorvox-20260314-090507-4.png");
+  EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+  RgbImage shot, expected;
+  ASSERT_TRUE(ReadPng("chorvox-20260314-090507-3.png", shot));
+  RenderScreen(t, s, 1, expected);
+  EXPECT_EQ(shot.rgb, expected.rgb);
+}
+
+TEST(Screenshot, FullDiskLeavesNoFile) {
+  testing::ScratchDir dir(false);
+  std::filesystem::create_directory("fs");
+  if (::mount("tmpfs", "fs", "tmpfs", 0, "size=4k") != 0) {
+    GTEST_SKIP() << "no file system can be mounted here";
+  }
+  std::filesystem::current_path("fs");
+  TextPage t;
+  Surface s;
+  s.Open();
+  s.SetColor(12);
+  for (int y = 0; y < 480; y += 3) s.Line(0, y, 639, 479 - y);  // more than 4 KiB of PNG
+  try {
+    SaveScreenshot(t, s, std::time(nullptr));
+    ADD_FAILURE() << "a full disk took the screenshot";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.errorNumber(), ENOSPC);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+  std::filesystem::current_path("..");
+  ::umount2("fs", MNT_DETACH);
 }
 
 TEST(TextDump, TwentyFiveLinesOfUtf8) {

@@ -11,6 +11,7 @@
 
 #include "support/program_run.h"
 #include "support/run_binary.h"
+#include "support/unprivileged.h"
 
 namespace chorvox::testing {
 namespace {
@@ -72,6 +73,54 @@ TEST(OwnFiles, SecondRunInTheSameDirectoryIsRefused) {
   // Once the first run is over, the directory is free again.
   EXPECT_EQ(RunBinary("headless --keys 'C P'").exitCode, 0);
   EXPECT_TRUE(fs::exists("SCHIRM.TMP"));
+}
+
+// The data files the program reads from its working directory must be regular files: a FIFO
+// or a device under the name is refused at once (within 2 s, under a guard that stops a run
+// that would wait), never waited on.
+TEST(OwnFiles, DataFilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  struct DataCase {
+    const char* file;
+    const char* keys;  // keys that make the program read the file
+  };
+  for (const DataCase& c : {DataCase{"TIERE.DAT", "C P N"}, DataCase{"CHORVOX.HLP", "F1"}}) {
+    for (const bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + (fifo ? " as a FIFO" : " as a device"));
+      ScratchDir dir;
+      fs::remove(c.file);
+      if (fifo) {
+        ASSERT_EQ(::mkfifo(c.file, 0600), 0);
+      } else {
+        fs::create_symlink("/dev/zero", c.file);
+      }
+      const BinaryRun run = RunBinary(std::string("headless --keys '") + c.keys + "'", "timeout 2");
+      EXPECT_EQ(run.exitCode, EINVAL);
+      EXPECT_EQ(run.err, std::string("chorvox: ") + c.file + ": not a regular file (error 22)\n");
+    }
+  }
+}
+
+// A directory without read permission cannot be locked: the run is refused before anything
+// is shown (as a user without privileges; root reads every directory).
+TEST(OwnFiles, RunInAnUnreadableDirectoryIsRefused) {
+  std::string prefix, why;
+  if (!UnprivilegedPrefix(prefix, why)) GTEST_SKIP() << why;
+  ScratchDir dir;
+  OpenTheWayTo(dir.path());
+  fs::create_directory("work");
+  for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"})
+    fs::copy_file(name, fs::path("work") / name);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown("work", kNobody, kNobody), 0);
+  }
+  ::chmod("work", 0300);
+  const BinaryRun run = RunBinary("headless --workdir work --keys 'C P'", prefix);
+  EXPECT_EQ(run.exitCode, EACCES);
+  EXPECT_EQ(run.err,
+            "chorvox: " + (dir.path() / "work").string() +
+                ": no read permission, so this run cannot hold the directory (error 13)\n");
+  ::chmod("work", 0700);
+  EXPECT_FALSE(fs::exists("work/SCHIRM.TMP"));
 }
 
 }  // namespace

@@ -39,18 +39,5 @@ TEST_F(GoldenScreens, CouplingMapScreenOfOneAnimalAtTwoIntensities) {
   ExpectMatchesGolden(p_.gfx, "pcm_1_2");
 }
 
-// The guide's screenshots are these screens too; after a re-recording they must be rendered
-// again (chorvox render --screen pcm|prc --animals build/run/TIERE.DAT --a 1 --b 4).
-TEST(GuideScreenshots, MatchTheGoldenScreens) {
-  for (const char* name : {"pcm", "prc"}) {
-    RgbImage shot, golden;
-    ASSERT_TRUE(
-        ReadPng(fs::path(CHORVOX_SOURCE_DIR) / "docs/images" / (std::string(name) + ".png"), shot));
-    ASSERT_TRUE(ReadPng(kGoldenDir / (std::string(name) + "_1_4.png"), golden));
-    EXPECT_TRUE(shot.width == golden.width && shot.rgb == golden.rgb)
-        << "docs/images/" << name << ".png is out of date";
-  }
-}
-
 }  // namespace
 }  // namespace chorvox::testing

@@ -2,9 +2,9 @@
 #include "frontends/cli/args.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "frontends/cli/commands.h"
 #include "model/animal_file.h"
@@ -17,25 +17,32 @@ constexpr long long kLongestPeriodicMs = 32767;
 constexpr long long kLastRecordNumber = 1000000;
 constexpr std::string_view kPeriodic = "periodic";
 
-}  // namespace
+struct AnimalFileRead {
+  AnimalTable table{};
+  int count = 0;
+};
 
-bool ParseWholeNumber(std::string_view text, long long& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end;
+// Each animal file is read once in a run, so that a stream (a pipe, <(...)) serves --a and
+// --b alike.
+const AnimalFileRead& ReadAnimalsOnce(const std::string& path) {
+  static std::map<std::string, AnimalFileRead> read;
+  if (const auto known = read.find(path); known != read.end()) return known->second;
+  AnimalFileRead animals;
+  animals.count = ReadAnimalFile(path, animals.table);
+  return read.emplace(path, std::move(animals)).first->second;
 }
 
-bool ParseRealNumber(std::string_view text, double& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(value);
+}  // namespace
+
+std::string Quoted(std::string_view text) {
+  return "'" + EchoToken(text) + "'";
 }
 
 long long WholeOption(std::string_view option, const std::string& text, long long lo,
                       long long hi) {
   long long value = 0;
   if (!ParseWholeNumber(text, value) || value < lo || value > hi) {
-    throw UsageError(std::string(option) + ": '" + text + "' is not a whole number of " +
+    throw UsageError(std::string(option) + ": " + Quoted(text) + " is not a whole number of " +
                      std::to_string(lo) + ".." + std::to_string(hi));
   }
   return value;
@@ -44,7 +51,7 @@ long long WholeOption(std::string_view option, const std::string& text, long lon
 double RealOption(std::string_view option, const std::string& text) {
   double value = 0;
   if (!ParseRealNumber(text, value)) {
-    throw UsageError(std::string(option) + ": '" + text + "' is not a number");
+    throw UsageError(std::string(option) + ": " + Quoted(text) + " is not a number");
   }
   return value;
 }
@@ -65,26 +72,26 @@ AnimalRecord OscillatorOption(std::string_view option, const std::string& value,
     const std::string_view ms = text.substr(kPeriodic.size() + 1);
     if (ms.find('-') != std::string_view::npos || !ParseWholeNumber(ms, number) || number < 1 ||
         number > kLongestPeriodicMs) {
-      throw UsageError(name + ": '" + value +
-                       "': the periodic cycle length must be a whole number of 1.." +
+      throw UsageError(name + ": " + Quoted(value) +
+                       ": the periodic cycle length must be a whole number of 1.." +
                        std::to_string(kLongestPeriodicMs) + " ms");
     }
     return PeriodicAnimal(static_cast<uint16_t>(number));
   }
   if (text.find('-') != std::string_view::npos || !ParseWholeNumber(text, number) ||
       number > kLastRecordNumber) {
-    throw UsageError(name + ": '" + value +
-                     "' is neither a record number of the animal file nor periodic:MS");
+    throw UsageError(name + ": " + Quoted(value) +
+                     " is neither a record number of the animal file nor periodic:MS");
   }
-  AnimalTable animals;
-  const int count = ReadAnimalFile(animalsFile, animals);
-  const int usable = std::min(count, kMaxAnimals);
-  if (usable == 0) throw UsageError(name + ": " + animalsFile + " holds no animal records");
+  const AnimalFileRead& animals = ReadAnimalsOnce(animalsFile);
+  const int usable = std::min(animals.count, kMaxAnimals);
+  const std::string file = Printable(animalsFile);
+  if (usable == 0) throw UsageError(name + ": " + file + " holds no animal records");
   if (number < 1 || number > usable) {
-    throw UsageError(name + ": " + animalsFile + " has no animal record " + value +
-                     " (records 1.." + std::to_string(usable) + ")");
+    throw UsageError(name + ": " + file + " has no animal record " + value + " (records 1.." +
+                     std::to_string(usable) + ")");
   }
-  return animals[static_cast<size_t>(number)];
+  return animals.table[static_cast<size_t>(number)];
 }
 
 void CheckPair(const AnimalRecord& a, const AnimalRecord& b) {

@@ -8,16 +8,16 @@
 
 #include "computations/sweep.h"
 #include "model/oscillator.h"
+#include "platform/outside_text.h"
 
 namespace chorvox::cli {
 
-// Numbers as the command line takes them: an optional minus sign and digits (a real may add
-// a fraction and an exponent); no blanks, nothing after the number. Reals must be finite.
-bool ParseWholeNumber(std::string_view text, long long& value);
-bool ParseRealNumber(std::string_view text, double& value);
+// An echoed value as messages quote it: 'TEXT', printable and cut after 32 characters.
+std::string Quoted(std::string_view text);
 
-// An option's value, or UsageError "OPTION: 'TEXT' is not a whole number of LO..HI" /
-// "OPTION: 'TEXT' is not a number".
+// An option's value in the one number syntax of platform/outside_text.h (decimal, an
+// optional sign, no hexadecimal), or UsageError "OPTION: 'TEXT' is not a whole number of
+// LO..HI" / "OPTION: 'TEXT' is not a number" with TEXT shown printable and cut short.
 long long WholeOption(std::string_view option, const std::string& text, long long lo, long long hi);
 double RealOption(std::string_view option, const std::string& text);
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "frontends/cli/args.h"
-#include "frontends/cli/commands.h"
-#include "frontends/cli/files.h"
 #include "computations/coupling_iteration.h"
 #include "computations/poincare.h"
 #include "computations/sweep.h"
 #include "computations/sweep_parallel.h"
+#include "frontends/cli/args.h"
+#include "frontends/cli/commands.h"
+#include "frontends/cli/files.h"
 #include "model/animal_file.h"
 #include "model/range_defaults.h"
 #include "platform/cp437.h"
@@ -43,7 +43,9 @@ void AddPairOptions(CLI::App* cmd, PairArgs& args, bool barePeriodicB) {
   cmd->add_option("--b", args.b,
                   barePeriodicB ? "Oscillator B: record number, periodic:MS or periodic"
                                 : "Oscillator B: record number, or periodic:MS");
-  cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output");
+  cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output")
+      ->check(OutputPath());
+  AddForceFlag(cmd);
 }
 
 // Shortest text that reads back as the same double.
@@ -136,7 +138,8 @@ SweepKind ParseKind(const std::string& kind) {
   if (kind == "cycle") return SweepKind::kCycle;
   if (kind == "oscillatorA") return SweepKind::kOscillatorA;
   if (kind == "oscillatorB") return SweepKind::kOscillatorB;
-  throw UsageError("--kind: '" + kind + "' is not one of phase, cycle, oscillatorA, oscillatorB");
+  throw UsageError("--kind: " + Quoted(kind) +
+                   " is not one of phase, cycle, oscillatorA, oscillatorB");
 }
 
 void AppendColumnJson(std::string& out, const SweepColumn& col) {
@@ -200,7 +203,7 @@ int RunSweep(const SweepArgs& args) {
   const SweepKind kind = ParseKind(args.kind);
   const bool csv = args.format == "csv";
   if (!csv && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is not json or csv");
+    throw UsageError("--format: " + Quoted(args.format) + " is not json or csv");
   }
   const unsigned jobs = args.jobs.empty()
                             ? std::max(1u, std::thread::hardware_concurrency())

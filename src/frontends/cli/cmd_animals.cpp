@@ -17,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "platform/outside_text.h"
 #include "platform/text_page.h"
 
 namespace chorvox::cli {
@@ -82,7 +83,8 @@ int Import(const std::string& csvFile, const std::string& outFile) {
   return 0;
 }
 
-void ReportShape(const std::string& file, const FileShape& shape) {
+void ReportShape(const std::string& path, const FileShape& shape) {
+  const std::string file = Printable(path);
   if (!shape.counted) {
     std::cerr << "chorvox: " << file << ": more than " << kMaxAnimals
               << " records; the program offers the first " << kMaxAnimals << "\n";
@@ -112,7 +114,7 @@ int Check(const std::string& datFile) {
   bool allUsable = shape.counted && shape.records <= static_cast<size_t>(kMaxAnimals);
   for (size_t n = 0; n < animals.size(); ++n) {
     const AnimalRecord& a = animals[n];
-    std::string verdict = AnimalProblem(a);
+    std::string verdict = ImportProblem(a);
     if (!verdict.empty()) allUsable = false;
     std::cout << FormatInt(static_cast<long long>(n + 1), 3) << "  Nr "
               << PadLeft(Utf8FromCp437(a.number), 3) << "  "
@@ -144,14 +146,19 @@ void RegisterAnimalsCommand(CLI::App& app, int& exitCode) {
 
   CLI::App* imp = animals->add_subcommand("import", "Make an animal file from a CSV table");
   imp->add_option("csv", args->input, "CSV file (UTF-8)")->required();
-  imp->add_option("-o,--output", args->output, "animal file to write")->required();
+  imp->add_option("-o,--output", args->output, "animal file to write")
+      ->required()
+      ->check(OutputPath());
+  AddForceFlag(imp);
   imp->callback([&exitCode, args] {
     exitCode = RunGuarded([&] { return Import(args->input, args->output); });
   });
 
   CLI::App* exp = animals->add_subcommand("export", "Write an animal file as a CSV table");
   exp->add_option("file", args->input, "animal file")->required();
-  exp->add_option("-o,--output", args->output, "CSV file to write (default: standard output)");
+  exp->add_option("-o,--output", args->output, "CSV file to write (default: standard output)")
+      ->check(OutputPath());
+  AddForceFlag(exp);
   exp->callback([&exitCode, args] {
     exitCode = RunGuarded([&] { return Export(args->input, args->output); });
   });

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "frontends/cli/args.h"
-#include "frontends/cli/commands.h"
-#include "frontends/cli/files.h"
-#include "frontends/cli/picture.h"
 #include "fitting/playback_table.h"
 #include "fitting/response_fit.h"
+#include "frontends/cli/args.h"
+#include "frontends/cli/commands.h"
+#include "frontends/cli/figure.h"
+#include "frontends/cli/files.h"
 #include "model/animal_csv.h"
 #include "model/animal_file.h"
 #include "platform/cp437.h"
@@ -46,8 +46,8 @@ std::string AnimalText(const char* option, const std::string& utf8, bool require
   std::string cp437;
   if (required && utf8.empty()) throw UsageError(std::string(option) + " is required");
   if (!TryCp437(utf8, cp437)) {
-    throw UsageError(std::string(option) + ": '" + utf8 +
-                     "' holds a character outside code page 437");
+    throw UsageError(std::string(option) + ": " + Quoted(utf8) +
+                     " holds a character outside code page 437");
   }
   for (const char c : cp437) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
@@ -55,7 +55,7 @@ std::string AnimalText(const char* option, const std::string& utf8, bool require
     }
   }
   if (cp437.size() > 3) {
-    throw UsageError(std::string(option) + ": '" + utf8 + "' is longer than 3 characters");
+    throw UsageError(std::string(option) + ": " + Quoted(utf8) + " is longer than 3 characters");
   }
   return cp437;
 }
@@ -69,14 +69,14 @@ FitRequest CheckOptions(const FitArgs& args) {
   }
   r.animal.intensity = AnimalText("--intensity", args.intensity, false);
   if (args.format != "csv" && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is not csv or json");
+    throw UsageError("--format: " + Quoted(args.format) + " is not csv or json");
   }
   r.json = args.format == "json";
   if (args.discontinuity != "auto") {
     double d = 0;
     if (!ParseRealNumber(args.discontinuity, d) || d < 0 || d > 1) {
-      throw UsageError("--discontinuity: '" + args.discontinuity +
-                       "' is neither auto nor a number in 0..1");
+      throw UsageError("--discontinuity: " + Quoted(args.discontinuity) +
+                       " is neither auto nor a number in 0..1");
     }
     r.discontinuity = d;
   }
@@ -197,11 +197,23 @@ std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const Playba
   return doc.dump() + "\n";
 }
 
-std::string PlotPng(const FitPlotData& data, const std::string& file) {
-  return ScreenPng([&](Platform& p) { DrawFitPlotScreen(p, data); }, file);
+// The picture of the fit as the file name asks: PNG, SVG or PDF.
+std::string PlotBytes(const FitPlotData& data, const FitArgs& args) {
+  Figure figure = FigureFor(args.plot, {});
+  const AnimalRecord& a = data.animal;
+  figure.title = "Response-curve fit of animal " + Utf8FromCp437(a.number);
+  figure.description = "Made by chorvox animals fit from " + args.data + ": cycle " +
+                       std::to_string(a.cycleLength) + " ms, discontinuity " +
+                       std::to_string(a.discontinuity) + ", " + std::to_string(data.points.size()) +
+                       " playbacks.";
+  return FigureBytes(
+      figure, [&data](Platform& p) { DrawFitPlotScreen(p, data); }, args.plot);
 }
 
 int RunFit(const FitArgs& args) {
+  RefuseSharedOutputs({{"--append", args.append},
+                       {"--plot", args.plot},
+                       {"the animal row (standard output)", "-"}});
   const FitRequest r = CheckOptions(args);
   const PlaybackTable table = ReadTable(args.data);
   const long long cycleMs = FreeCycleMs(r, table, args.data);
@@ -227,8 +239,12 @@ int RunFit(const FitArgs& args) {
 
   // Everything is made before anything is written, so that a refusal writes nothing.
   const std::string output = r.json ? FitJson(animal, data, table, r) : AnimalCsvText({animal});
+  // The table is held from its reading to its replacing: runs that append at once keep
+  // every row.
+  std::optional<UpdateLock> tableLock;
+  if (!args.append.empty()) tableLock.emplace(args.append);
   const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, animal);
-  const std::string png = args.plot.empty() ? "" : PlotPng(data, args.plot);
+  const std::string plot = args.plot.empty() ? "" : PlotBytes(data, args);
 
   // Both files are opened (their temporaries created) before either is written, so that a
   // path that cannot be written leaves the other file as it was.
@@ -236,7 +252,7 @@ int RunFit(const FitArgs& args) {
   if (!args.append.empty()) tableFile = std::make_unique<OutputFile>(args.append);
   if (!args.plot.empty()) plotFile = std::make_unique<OutputFile>(args.plot);
   if (tableFile) tableFile->Write(appended);
-  if (plotFile) plotFile->Write(png);
+  if (plotFile) plotFile->Write(plot);
   if (tableFile) tableFile->Finish();
   if (plotFile) plotFile->Finish();
   if (!r.json && !data.fit.outliers.empty()) {
@@ -244,7 +260,8 @@ int RunFit(const FitArgs& args) {
     for (const size_t i : data.fit.outliers) {
       lines += (lines.empty() ? "" : ", ") + std::to_string(data.lines[i]);
     }
-    std::cerr << "chorvox: " << args.data << ": residual above 3 RMS (possible outlier, kept) on "
+    std::cerr << "chorvox: " << Printable(args.data)
+              << ": residual above 3 RMS (possible outlier, kept) on "
               << (data.fit.outliers.size() == 1 ? "line " : "lines ") << lines << "\n";
   }
   WriteOutputFile("", output);
@@ -265,8 +282,11 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
                   "Free cycle in ms (default: the median of the unperturbed cycles)");
   fit->add_option("--discontinuity", args->discontinuity,
                   "The discontinuity, 0..1, or auto to fit it (default auto)");
-  fit->add_option("--plot", args->plot, "Write a picture of the fit as PNG");
-  fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table");
+  fit->add_option("--plot", args->plot, "Write a picture of the fit (.png, .svg or .pdf)")
+      ->check(OutputPath());
+  fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
+      ->check(OutputPath());
+  AddForceFlag(fit);
   fit->add_option("--format", args->format,
                   "csv (the animal row) or json (with the fit's quality)");
   fit->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunFit(*args); }); });

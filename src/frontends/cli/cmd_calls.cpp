@@ -8,6 +8,7 @@
 
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
+#include "frontends/cli/figure.h"
 #include "frontends/cli/files.h"
 #include "frontends/cli/picture.h"
 #include "frontends/cli/recording_calls.h"
@@ -97,7 +98,9 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string PlotPng(const std::string& file, const RecordingCalls& found, const std::string& name) {
+// The picture as the file name asks: PNG, SVG or PDF.
+std::string PlotBytes(const std::string& file, const RecordingCalls& found,
+                      const std::string& plot) {
   CallsPlotData data;
   data.title = Cp437("Calls of " + BaseName(file));
   for (const ChannelCalls& c : found.channels) {
@@ -105,13 +108,22 @@ std::string PlotPng(const std::string& file, const RecordingCalls& found, const 
     data.toMs = c.trace.toMs;
     data.channels.push_back({c.channel, c.thresholdDb, c.trace.columns, c.calls});
   }
-  return ScreenPng([&](Platform& p) { DrawCallsPlotScreen(p, data); }, name);
+  Figure figure = FigureFor(plot, {});
+  figure.title = "Calls of " + BaseName(file);
+  figure.description =
+      "Made by chorvox calls detect: the envelope, the threshold and the calls "
+      "found from " +
+      Fixed(data.fromMs / 1000, 3) + " to " + Fixed(data.toMs / 1000, 3) + " s.";
+  return FigureBytes(
+      figure, [&data](Platform& p) { DrawCallsPlotScreen(p, data); }, plot);
 }
 
 int RunDetect(const DetectCommandArgs& args) {
+  RefuseSharedOutputs({{"-o", args.output.empty() ? "-" : args.output}, {"--plot", args.plot}});
   const DetectPlan plan = CheckDetectArgs(args.detect);
+  if (!args.plot.empty()) FigureFor(args.plot, {});  // a picture name it cannot take
   if (args.format != "csv" && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is neither csv nor json");
+    throw UsageError("--format: " + Quoted(args.format) + " is neither csv nor json");
   }
   std::vector<int> channels;
   if (!args.channel.empty()) {
@@ -131,8 +143,8 @@ int RunDetect(const DetectCommandArgs& args) {
   if (rows.empty()) throw NothingFound(NoCallMessage(args.recording, found.channels));
   const std::string text =
       args.format == "json" ? JsonText(args.recording, found, plan, rows) : CsvText(rows);
-  const std::string png = args.plot.empty() ? "" : PlotPng(args.recording, found, args.plot);
-  WriteTextAndPicture(args.output, text, args.plot, png);
+  const std::string picture = args.plot.empty() ? "" : PlotBytes(args.recording, found, args.plot);
+  WriteTextAndPicture(args.output, text, args.plot, picture);
   return 0;
 }
 
@@ -149,10 +161,14 @@ void RegisterCallsCommand(CLI::App& app, int& exitCode) {
   detect->add_option("--channel", args->channel, "Only this channel (1 = the first)");
   AddDetectOptions(detect, args->detect);
   detect->add_option("--format", args->format, "csv (default) or json");
-  detect->add_option("-o,--output", args->output, "Write to FILE instead of standard output");
-  detect->add_option("--plot", args->plot,
-                     "Write a picture of the envelope, threshold and calls as PNG (the first "
-                     "minute, or --from to --to)");
+  detect->add_option("-o,--output", args->output, "Write to FILE instead of standard output")
+      ->check(OutputPath());
+  detect
+      ->add_option("--plot", args->plot,
+                   "Write a picture of the envelope, threshold and calls (.png, .svg or .pdf; "
+                   "the first minute, or --from to --to)")
+      ->check(OutputPath());
+  AddForceFlag(detect);
   detect->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunDetect(*args); }); });
 }
 

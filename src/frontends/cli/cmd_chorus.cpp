@@ -10,6 +10,7 @@
 #include "computations/sim_engine.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
+#include "frontends/cli/figure.h"
 #include "frontends/cli/files.h"
 #include "frontends/cli/picture.h"
 #include "frontends/cli/recording_calls.h"
@@ -56,8 +57,8 @@ std::pair<int, int> ParseChannels(const std::string& text) {
   if (comma == std::string::npos || !ParseWholeNumber(std::string_view(text).substr(0, comma), a) ||
       !ParseWholeNumber(std::string_view(text).substr(comma + 1), b) || a < 1 || b < 1 ||
       a > 1024 || b > 1024) {
-    throw UsageError("--channels: '" + text +
-                     "' is not A,B: the channels of A and B (1 = the first)");
+    throw UsageError("--channels: " + Quoted(text) +
+                     " is not A,B: the channels of A and B (1 = the first)");
   }
   if (a == b) throw UsageError("--channels: A and B must be two different channels");
   return {static_cast<int>(a), static_cast<int>(b)};
@@ -200,7 +201,8 @@ std::string JsonReport(const CompareArgs& args, const std::pair<int, int>& chann
   return doc.dump() + "\n";
 }
 
-std::string PlotPng(const CompareArgs& args, const Comparison& c) {
+// The picture as the file name asks: PNG, SVG or PDF.
+std::string PlotBytes(const CompareArgs& args, const Comparison& c) {
   ComparePlotData data;
   data.title = Cp437("Duet of " + args.recording + " and the model");
   data.panels[0] = {Cp437("B's calls in A's cycle"), c.bInA.recording, c.bInA.model};
@@ -212,13 +214,19 @@ std::string PlotPng(const CompareArgs& args, const Comparison& c) {
     verdict.replace(at, plusMinus.size(), "+/-");
   }
   data.verdict = Cp437(verdict);
-  return ScreenPng([&](Platform& p) { DrawComparePlotScreen(p, data); }, args.plot);
+  Figure figure = FigureFor(args.plot, {});
+  figure.title = "Duet of " + args.recording + " and the model";
+  figure.description = "Made by chorvox chorus compare: " + c.verdict + ".";
+  return FigureBytes(
+      figure, [&data](Platform& p) { DrawComparePlotScreen(p, data); }, args.plot);
 }
 
 int RunCompare(const CompareArgs& args) {
+  RefuseSharedOutputs({{"-o", args.output.empty() ? "-" : args.output}, {"--plot", args.plot}});
   const DetectPlan plan = CheckDetectArgs(args.detect);
+  if (!args.plot.empty()) FigureFor(args.plot, {});  // a picture name it cannot take
   if (args.format != "text" && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is neither text nor json");
+    throw UsageError("--format: " + Quoted(args.format) + " is neither text nor json");
   }
   if (args.channels.empty()) throw UsageError("--channels is required");
   const std::pair<int, int> channels = ParseChannels(args.channels);
@@ -229,8 +237,8 @@ int RunCompare(const CompareArgs& args) {
   const Comparison c = Compare(found, pair, args.recording);
   const std::string text = args.format == "json" ? JsonReport(args, channels, pair, c)
                                                  : TextReport(args, channels, pair, c);
-  const std::string png = args.plot.empty() ? "" : PlotPng(args, c);
-  WriteTextAndPicture(args.output, text, args.plot, png);
+  const std::string picture = args.plot.empty() ? "" : PlotBytes(args, c);
+  WriteTextAndPicture(args.output, text, args.plot, picture);
   return 0;
 }
 
@@ -251,8 +259,13 @@ void RegisterChorusCommand(CLI::App& app, int& exitCode) {
   compare->add_option("--b", args->b, "Oscillator B: record number, or periodic:MS");
   AddDetectOptions(compare, args->detect);
   compare->add_option("--format", args->format, "text (default) or json");
-  compare->add_option("-o,--output", args->output, "Write to FILE instead of standard output");
-  compare->add_option("--plot", args->plot, "Write a picture of both phase distributions as PNG");
+  compare->add_option("-o,--output", args->output, "Write to FILE instead of standard output")
+      ->check(OutputPath());
+  compare
+      ->add_option("--plot", args->plot,
+                   "Write a picture of both phase distributions (.png, .svg or .pdf)")
+      ->check(OutputPath());
+  AddForceFlag(compare);
   compare->callback(
       [&exitCode, args] { exitCode = RunGuarded([&] { return RunCompare(*args); }); });
 }

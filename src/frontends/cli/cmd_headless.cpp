@@ -16,6 +16,7 @@
 #include "frontends/cli/files.h"
 #include "platform/errors.h"
 #include "platform/headless_device.h"
+#include "platform/outside_text.h"
 #include "platform/platform.h"
 #include "platform/render.h"
 #include "program/program.h"
@@ -33,23 +34,34 @@ struct HeadlessOptions {
   std::string text;
 };
 
-// An output path as given, made absolute against the directory the command started in.
+// An output path as given, made absolute against the directory the command started in
+// ("-" stays standard output).
 std::string Resolve(const std::string& path) {
-  return path.empty() ? path : fs::absolute(path).lexically_normal().string();
+  if (path.empty() || path == "-") return path;
+  return fs::absolute(path).lexically_normal().string();
+}
+
+// A key file as editors save it: a UTF-8 byte-order mark before the first token is no key.
+std::string KeyFileTokens(const std::string& path) {
+  std::string tokens = ReadInputFile(path, kKeyScriptLimit);
+  if (tokens.compare(0, 3, "\xEF\xBB\xBF") == 0) tokens.erase(0, 3);
+  return tokens + "\n";
 }
 
 int RunHeadless(const HeadlessOptions& o) {
+  RefuseSharedOutputs({{"--png", o.png}, {"--text", o.text}});
   const std::string pngPath = Resolve(o.png);
   const std::string textPath = Resolve(o.text);
 
   // The key file's tokens come first, then those of --keys.
   std::string tokens;
-  if (!o.keysFile.empty()) tokens = ReadInputFile(o.keysFile, kKeyScriptLimit) + "\n";
+  if (!o.keysFile.empty()) tokens = KeyFileTokens(o.keysFile);
   tokens += o.keys;
   std::vector<ScriptKey> script = ParseKeyScript(tokens);
 
   if (!o.workdir.empty() && ::chdir(o.workdir.c_str()) != 0) {
-    throw UsageError("cannot work in directory " + o.workdir + ": " + std::strerror(errno));
+    throw UsageError("cannot work in directory " + Printable(o.workdir) + ": " +
+                     std::strerror(errno));
   }
 
   HeadlessDevice device(std::move(script));
@@ -69,21 +81,24 @@ int RunHeadless(const HeadlessOptions& o) {
 
   // Both outputs are tried, whatever became of the other; the first failure decides the code.
   int outputCode = 0;
-  const auto write = [&](const std::string& path, const std::function<std::string()>& bytes) {
+  const auto write = [&](const std::string& path, const std::string& given,
+                         const std::function<std::string()>& bytes) {
     if (path.empty()) return;
     try {
       WriteOutputFile(path, bytes());
     } catch (const IoError& e) {
-      std::cerr << DescribeIoError(e) << "\n";
+      // The file as the user named it (a folder the error names stays as it is).
+      const IoError shown(e.file() == path ? given : e.file(), e.errorNumber(), e.detail());
+      std::cerr << DescribeIoError(shown) << "\n";
       if (outputCode == 0) outputCode = e.errorNumber();
     }
   };
-  write(pngPath, [&] {
+  write(pngPath, o.png, [&] {
     RgbImage image;
     RenderScreen(p.text, p.gfx, 1, image);
     return PngBytes(image, o.png);
   });
-  write(textPath, [&] { return TextPageAsUtf8(p.text); });
+  write(textPath, o.text, [&] { return TextPageAsUtf8(p.text); });
   return code != 0 ? code : outputCode;
 }
 
@@ -100,8 +115,11 @@ void RegisterHeadlessCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--keys-file", o->keysFile, "File of key tokens, played before --keys");
   cmd->add_option("--workdir", o->workdir,
                   "Working directory of the program (TIERE.DAT, CHORVOX.HLP, temporary files)");
-  cmd->add_option("--png", o->png, "Write the final screen as PNG to this file");
-  cmd->add_option("--text", o->text, "Write the final text page as UTF-8 to this file");
+  cmd->add_option("--png", o->png, "Write the final screen as PNG to this file")
+      ->check(OutputPath());
+  cmd->add_option("--text", o->text, "Write the final text page as UTF-8 to this file")
+      ->check(OutputPath());
+  AddForceFlag(cmd);
   cmd->callback([o, &exitCode] { exitCode = RunGuarded([&] { return RunHeadless(*o); }); });
 }
 

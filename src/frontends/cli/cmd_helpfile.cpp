@@ -2,6 +2,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
 #include "help/help_file.h"
@@ -22,7 +23,7 @@ int Build(const std::string& sourcePath, const std::string& outputPath) {
   std::map<int, HelpTopic> topics;
   HelpSourceError error;
   if (!CompileHelpSource(source, topics, error)) {
-    std::cerr << "chorvox: " << sourcePath;
+    std::cerr << "chorvox: " << Printable(sourcePath);
     if (error.line > 0) std::cerr << ":" << error.line;
     std::cerr << ": " << error.message << "\n";
     return kUsageExit;
@@ -41,8 +42,10 @@ int Check(const std::string& path) {
   return 0;
 }
 
-int Pages(const std::string& path, int32_t topicNumber, int width) {
-  if (width < 1 || width > kMaxHelpLineLength) throw UsageError("--width must lie in 1..80");
+int Pages(const std::string& path, const std::string& topicText, const std::string& widthText) {
+  const auto topicNumber =
+      static_cast<int32_t>(WholeOption("--topic", topicText, 0, kMaxHelpTopic));
+  const auto width = static_cast<int>(WholeOption("--width", widthText, 1, kMaxHelpLineLength));
   const HelpTopic topic = ReadHelpTopic(path, topicNumber);
   nlohmann::ordered_json out;
   out["topic"] = topicNumber;
@@ -65,7 +68,8 @@ void RegisterHelpfileCommand(CLI::App& app, int& exitCode) {
   auto* build = help->add_subcommand("build", "Compile a help source into a help file");
   static std::string source, output;
   build->add_option("SOURCE", source, "Help text source")->required();
-  build->add_option("-o,--output", output, "Help file to write")->required();
+  build->add_option("-o,--output", output, "Help file to write")->required()->check(OutputPath());
+  AddForceFlag(build);
   build->callback([&exitCode] { exitCode = RunGuarded([] { return Build(source, output); }); });
 
   auto* check = help->add_subcommand("check", "Check a compiled help file");
@@ -75,10 +79,9 @@ void RegisterHelpfileCommand(CLI::App& app, int& exitCode) {
 
   auto* pages = help->add_subcommand("pages", "Show the display lines of one topic");
   static std::string pagesFile;
-  static int32_t topic = 0;
-  static int width = 0;
+  static std::string topic, width;
   pages->add_option("--file", pagesFile, "Help file")->required();
-  pages->add_option("--topic", topic, "Topic number")->required();
+  pages->add_option("--topic", topic, "Topic number (0..999)")->required();
   pages->add_option("--width", width, "Visible characters per line (1..80)")->required();
   pages->callback(
       [&exitCode] { exitCode = RunGuarded([] { return Pages(pagesFile, topic, width); }); });

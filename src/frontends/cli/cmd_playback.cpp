@@ -144,7 +144,7 @@ std::string Counted(long long n, const char* one, const char* many) {
 int RunTable(const TableArgs& args) {
   const DetectPlan plan = CheckDetectArgs(args.detect);
   if (args.format != "csv" && args.format != "json") {
-    throw UsageError("--format: '" + args.format + "' is neither csv nor json");
+    throw UsageError("--format: " + Quoted(args.format) + " is neither csv nor json");
   }
   const bool fromChannel = !args.stimulusChannel.empty();
   const bool fromSchedule = !args.stimuli.empty();
@@ -160,7 +160,7 @@ int RunTable(const TableArgs& args) {
   }
   const double latencyMs = args.latency.empty() ? 0.0 : RealOption("--latency", args.latency);
   if (std::fabs(latencyMs) > kMostLatencyMs) {
-    throw UsageError("--latency: '" + args.latency + "' lies outside -60000..60000 ms");
+    throw UsageError("--latency: " + Quoted(args.latency) + " lies outside -60000..60000 ms");
   }
   const int animal =
       args.animalChannel.empty()
@@ -261,7 +261,9 @@ void RegisterPlaybackCommand(CLI::App& app, int& exitCode) {
                     "Shift the schedule by this many ms to the recording (default 0)");
   AddDetectOptions(table, args->detect);
   table->add_option("--format", args->format, "csv (the table, default) or json");
-  table->add_option("-o,--output", args->output, "Write to FILE instead of standard output");
+  table->add_option("-o,--output", args->output, "Write to FILE instead of standard output")
+      ->check(OutputPath());
+  AddForceFlag(table);
   table->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunTable(*args); }); });
 }
 

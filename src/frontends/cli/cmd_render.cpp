@@ -3,16 +3,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 
+#include "computations/sweep.h"
 #include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
-#include "computations/sweep.h"
 #include "model/range_defaults.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/headless_device.h"
-#include "platform/render.h"
 #include "screens/bifurcation_runs.h"
 #include "screens/chorus_simulation.h"
 #include "screens/coupling_map_screen.h"
@@ -29,19 +30,27 @@ struct ScreenName {
   ScreenKind kind;
   SweepKind sweep;
   SimulationMode mode;
+  std::string_view title;  // of a figure
 };
 constexpr std::array<ScreenName, 9> kScreens{{
-    {"pcm", ScreenKind::kCouplingMap, SweepKind::kPhase, SimulationMode::kSimulation},
-    {"prc", ScreenKind::kPrc, SweepKind::kPhase, SimulationMode::kSimulation},
-    {"bifurcation-phase", ScreenKind::kBifurcation, SweepKind::kPhase, SimulationMode::kSimulation},
-    {"bifurcation-cycle", ScreenKind::kBifurcation, SweepKind::kCycle, SimulationMode::kSimulation},
+    {"pcm", ScreenKind::kCouplingMap, SweepKind::kPhase, SimulationMode::kSimulation,
+     "Phase coupling map"},
+    {"prc", ScreenKind::kPrc, SweepKind::kPhase, SimulationMode::kSimulation,
+     "Phase response curves and Poincaré maps"},
+    {"bifurcation-phase", ScreenKind::kBifurcation, SweepKind::kPhase, SimulationMode::kSimulation,
+     "Bifurcation diagram of the coupled phases"},
+    {"bifurcation-cycle", ScreenKind::kBifurcation, SweepKind::kCycle, SimulationMode::kSimulation,
+     "Bifurcation diagram of the cycle lengths"},
     {"bifurcation-a", ScreenKind::kBifurcation, SweepKind::kOscillatorA,
-     SimulationMode::kSimulation},
+     SimulationMode::kSimulation, "Bifurcation diagram of oscillator A"},
     {"bifurcation-b", ScreenKind::kBifurcation, SweepKind::kOscillatorB,
-     SimulationMode::kSimulation},
-    {"simulation1", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kSimulation},
-    {"simulation2", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kCouplingMap},
-    {"simulation3", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kPrcPoincare},
+     SimulationMode::kSimulation, "Bifurcation diagram of oscillator B"},
+    {"simulation1", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kSimulation,
+     "Chorusing simulation"},
+    {"simulation2", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kCouplingMap,
+     "Chorusing simulation with the phase coupling map"},
+    {"simulation3", ScreenKind::kSimulation, SweepKind::kPhase, SimulationMode::kPrcPoincare,
+     "Chorusing simulation with response curves and Poincaré maps"},
 }};
 
 // Width of the bifurcation diagram frame: the cursor runs over columns 0..229.
@@ -52,8 +61,8 @@ constexpr long kMostSimSteps = 20'000'000L;
 const ScreenName& FindScreen(const std::string& name) {
   for (const ScreenName& s : kScreens)
     if (s.name == name) return s;
-  throw UsageError("--screen: unknown screen '" + name +
-                   "' (pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
+  throw UsageError("--screen: unknown screen " + Quoted(name) +
+                   " (pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
                    "bifurcation-b, simulation1, simulation2, simulation3)");
 }
 
@@ -90,16 +99,24 @@ BifurcationRenderOptions BifurcationOptions(const RenderRequest& r, const Screen
     else if (*r.view == "poincare")
       o.view = SelectionView::kPoincare;
     else
-      throw UsageError("--view: '" + *r.view + "' is neither pcm nor poincare");
+      throw UsageError("--view: " + Quoted(*r.view) + " is neither pcm nor poincare");
   }
   return o;
 }
 
-}  // namespace
+// A request whose arguments are checked and whose animals are read, ready to draw.
+struct CheckedRender {
+  const ScreenName* screen = nullptr;
+  AnimalRecord a, b;
+  BifurcationRenderOptions bif;
+  SimulationRenderOptions sim;
+};
 
-void DrawRequestedScreen(Platform& p, const RenderRequest& r) {
+CheckedRender CheckRender(const RenderRequest& r) {
   Require(r.screen, "--screen");
   const ScreenName& screen = FindScreen(r.screen);
+  CheckedRender checked;
+  checked.screen = &screen;
   const bool bifurcation = screen.kind == ScreenKind::kBifurcation;
   const bool simulation = screen.kind == ScreenKind::kSimulation;
   RejectUnless(bifurcation, r.minFactor.has_value(), "--min", "bifurcation");
@@ -114,9 +131,9 @@ void DrawRequestedScreen(Platform& p, const RenderRequest& r) {
   Require(r.a, "--a");
   Require(r.b, "--b");
 
-  BifurcationRenderOptions bif;
+  BifurcationRenderOptions& bif = checked.bif;
   if (bifurcation) bif = BifurcationOptions(r, screen);
-  SimulationRenderOptions sim;
+  SimulationRenderOptions& sim = checked.sim;
   if (simulation) {
     sim.mode = screen.mode;
     sim.simSteps =
@@ -126,18 +143,26 @@ void DrawRequestedScreen(Platform& p, const RenderRequest& r) {
     sim.couplingOffAt = ParseSteps("--coupling-off-at", r.couplingOffAt);
   }
 
-  const AnimalRecord a = OscillatorOption("--a", r.a, r.animalsFile);
-  const AnimalRecord b = OscillatorOption("--b", r.b, r.animalsFile, bifurcation);
+  checked.a = OscillatorOption("--a", r.a, r.animalsFile);
+  checked.b = OscillatorOption("--b", r.b, r.animalsFile, bifurcation);
   if (bifurcation) {
-    const SweepRange range =
-        ResolveSweepRange(a, b, r.minFactor.value_or(""), r.maxFactor.value_or(""), bif.steps);
+    const SweepRange range = ResolveSweepRange(checked.a, checked.b, r.minFactor.value_or(""),
+                                               r.maxFactor.value_or(""), bif.steps);
     bif.minFactor = range.minFactor;
     bif.maxFactor = range.maxFactor;
-    RenderBifurcationScreen(p, AnimalPair{a, b}, bif);
+  } else {
+    MakePair(checked.a, checked.b);  // refuses a pair the model cannot compute with
+  }
+  return checked;
+}
+
+void DrawChecked(Platform& p, const CheckedRender& c) {
+  if (c.screen->kind == ScreenKind::kBifurcation) {
+    RenderBifurcationScreen(p, AnimalPair{c.a, c.b}, c.bif);
     return;
   }
-  const OscillatorPair pair = MakePair(a, b);
-  switch (screen.kind) {
+  const OscillatorPair pair = MakePair(c.a, c.b);
+  switch (c.screen->kind) {
     case ScreenKind::kCouplingMap:
       DrawCouplingMapScreen(p, pair);
       break;
@@ -145,30 +170,104 @@ void DrawRequestedScreen(Platform& p, const RenderRequest& r) {
       DrawPrcPoincareScreen(p, pair);
       break;
     default:
-      RenderSimulationScreen(p, pair, sim);
+      RenderSimulationScreen(p, pair, c.sim);
       break;
   }
 }
 
-int RunRender(const RenderRequest& r) {
-  const int scale = r.scale ? static_cast<int>(WholeOption("--scale", *r.scale, 1, 8)) : 1;
-  Require(r.output, "-o");
-  HeadlessDevice device;
-  Platform p(device);
-  try {
-    DrawRequestedScreen(p, r);
-  } catch (const ScriptEnded&) {
-    // The screen waits for a key: what it shows then is what the window would show.
+std::string AnimalName(const AnimalRecord& a) {
+  if (a.number == "C" && a.intensity == "C") {
+    return a.cycleLength == 0 ? "a periodic stimulus"
+                              : "a periodic stimulus of " + std::to_string(a.cycleLength) + " ms";
   }
-  RgbImage image;
-  RenderSurface(p.gfx, scale, true, image);
-  WriteOutputFile(r.output, PngBytes(image, r.output));
+  return "animal " + Utf8FromCp437(a.number) + " (" + Utf8FromCp437(a.intensity) + " dB)";
+}
+
+std::string Fixed(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  return buf;
+}
+
+std::string AnimalValues(const AnimalRecord& a) {
+  std::string s = AnimalName(a);
+  if (a.number == "C" && a.intensity == "C") return s;
+  s += ", cycle " + std::to_string(a.cycleLength) + " ms, discontinuity " + Fixed(a.discontinuity) +
+       ", a0..a3";
+  for (const double v : a.prcBefore) s += " " + Fixed(v);
+  s += ", b0..b3";
+  for (const double v : a.prcAfter) s += " " + Fixed(v);
+  return s;
+}
+
+// An argument as a shell would take it back.
+std::string Quoted(const std::string& arg) {
+  const bool plain = !arg.empty() && arg.find_first_not_of(
+                                         "abcdefghijklmnopqrstuvwxyz"
+                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                         "0123456789._-/:+=,") == std::string::npos;
+  if (plain) return arg;
+  std::string q = "'";
+  for (const char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The command line that makes the same figure (but for the file it is written to).
+std::string RenderCommandLine(const RenderRequest& r) {
+  std::string s = "chorvox render --screen " + Quoted(r.screen) + " --animals " +
+                  Quoted(r.animalsFile) + " --a " + Quoted(r.a) + " --b " + Quoted(r.b);
+  const auto add = [&s](const char* option, const std::optional<std::string>& value) {
+    if (value) s += std::string(" ") + option + " " + Quoted(*value);
+  };
+  add("--min", r.minFactor);
+  add("--max", r.maxFactor);
+  add("--steps", r.steps);
+  add("--cursor", r.cursor);
+  if (r.select) s += " --select";
+  add("--view", r.view);
+  add("--sim-steps", r.simSteps);
+  for (const std::string& step : r.couplingOnAt) s += " --coupling-on-at " + Quoted(step);
+  for (const std::string& step : r.couplingOffAt) s += " --coupling-off-at " + Quoted(step);
+  add("--format", r.figure.format);
+  add("--theme", r.figure.theme);
+  add("--scale", r.figure.scale);
+  add("--width", r.figure.width);
+  return s;
+}
+
+}  // namespace
+
+void DrawRequestedScreen(Platform& p, const RenderRequest& r) {
+  DrawChecked(p, CheckRender(r));
+}
+
+int RunRender(const RenderRequest& r) {
+  Require(r.output, "-o");
+  Figure figure = FigureFor(r.output, r.figure);
+  const CheckedRender checked = CheckRender(r);
+  figure.title = std::string(checked.screen->title) + ": " + AnimalName(checked.a) + " and " +
+                 AnimalName(checked.b);
+  figure.description = "Made by " + RenderCommandLine(r) +
+                       ". Oscillator A: " + AnimalValues(checked.a) +
+                       ". Oscillator B: " + AnimalValues(checked.b) + ".";
+  const std::string bytes = FigureBytes(
+      figure,
+      [&checked](Platform& p) {
+        try {
+          DrawChecked(p, checked);
+        } catch (const ScriptEnded&) {
+          // The screen waits for a key: what it shows then is what the window would show.
+        }
+      },
+      r.output);
+  WriteOutputFile(r.output, bytes);
   return 0;
 }
 
 void RegisterRenderCommand(CLI::App& app, int& exitCode) {
   auto request = std::make_shared<RenderRequest>();
-  CLI::App* cmd = app.add_subcommand("render", "Draw one screen and write it as a PNG file");
+  CLI::App* cmd =
+      app.add_subcommand("render", "Draw one screen and write it as a PNG, SVG or PDF file");
   cmd->add_option("--screen", request->screen,
                   "pcm, prc, bifurcation-phase, bifurcation-cycle, bifurcation-a, "
                   "bifurcation-b, simulation1, simulation2 or simulation3");
@@ -182,11 +281,13 @@ void RegisterRenderCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--cursor", request->cursor, "Diagram cursor column (0..229)");
   cmd->add_flag("--select", request->select, "Mark the cursor column and show its view");
   cmd->add_option("--view", request->view, "View of the selection: pcm or poincare");
-  cmd->add_option("--scale", request->scale, "Pixels per screen pixel (1..8, default 1)");
   cmd->add_option("--sim-steps", request->simSteps, "Simulation steps to run before the image");
   cmd->add_option("--coupling-on-at", request->couplingOnAt, "Steps at which coupling goes on");
   cmd->add_option("--coupling-off-at", request->couplingOffAt, "Steps at which coupling goes off");
-  cmd->add_option("-o,--output", request->output, "PNG file to write");
+  AddFigureOptions(*cmd, request->figure);
+  cmd->add_option("-o,--output", request->output, "PNG, SVG or PDF file to write")
+      ->check(OutputPath());
+  AddForceFlag(cmd);
   cmd->callback(
       [request, &exitCode] { exitCode = RunGuarded([&] { return RunRender(*request); }); });
 }

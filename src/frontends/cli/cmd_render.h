@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// `chorvox render`: one screen of the program drawn on the headless device and written as PNG.
+// `chorvox render`: one screen of the program drawn on the headless device and written as a
+// PNG image or an SVG or PDF figure.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frontends/cli/figure.h"
 #include "platform/platform.h"
 
 namespace chorvox::cli {
@@ -17,16 +19,16 @@ struct RenderRequest {
   std::optional<std::string> cursor;                       // bifurcation screens
   bool select = false;                                     // bifurcation screens
   std::optional<std::string> view;                         // pcm | poincare
-  std::optional<std::string> scale;                        // 1..8, default 1
   std::optional<std::string> simSteps;                     // simulation screens
   std::vector<std::string> couplingOnAt, couplingOffAt;    // simulation screens
+  FigureOptionTexts figure;                                // format, theme, scale, width
   std::string output;
 };
 
 // Checks the request and draws its screen into `p` exactly as the window would show it.
 // Throws UsageError for a bad argument, IoError when the animal file cannot be read.
 void DrawRequestedScreen(Platform& p, const RenderRequest& request);
-// The whole command: draws the screen and writes the PNG at the requested scale.
+// The whole command: draws the screen and writes its picture as the options ask.
 int RunRender(const RenderRequest& request);
 
 }  // namespace chorvox::cli

@@ -15,17 +15,21 @@
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
 #include "platform/errors.h"
+#include "platform/outside_text.h"
 
 namespace chorvox::cli {
 namespace {
 
+constexpr long long kMostSteps = 1'000'000'000;
+
 struct SimulateOptions {
   std::string animalsFile = "TIERE.DAT";
   std::string a, b;
-  long steps = 0;
-  std::vector<long> couplingOnAt, couplingOffAt;
+  std::string steps;
+  std::vector<std::string> couplingOnAt, couplingOffAt;
   std::string offsetB;
-  std::string format;  // empty: json
+  std::string format = "json";
+  CLI::Option* formatOption = nullptr;  // to tell a --format given from the default
   std::string output;
   std::string audio, audioFormat, rate, channels;
 };
@@ -108,6 +112,14 @@ void WriteCsv(const OscillatorPair& pair, const SimRunPlan& plan, OutputFile& ou
   b.Flush();
 }
 
+std::vector<long> StepsOf(const char* option, const std::vector<std::string>& texts) {
+  std::vector<long> steps;
+  for (const std::string& t : texts) {
+    steps.push_back(static_cast<long>(WholeOption(option, t, 0, kMostSteps)));
+  }
+  return steps;
+}
+
 // The sound of the run into `out`: through the temporary of a regular file, which the
 // format's header needs to seek back into, or in memory for a target that cannot seek.
 void WriteAudio(const OscillatorPair& pair, const SimRunPlan& plan, const AudioPlan& audio,
@@ -119,7 +131,7 @@ void WriteAudio(const OscillatorPair& pair, const SimRunPlan& plan, const AudioP
   const int64_t bytes =
       StepStartFrame(plan.steps, stepMs, audio.format.rateHz) * audio.format.channels * 2;
   if (fd < 0 && bytes > kMostAudioInMemoryBytes) {
-    throw UsageError("--audio: " + audio.file + " is no regular file, so its " +
+    throw UsageError("--audio: " + Printable(audio.file) + " is no regular file, so its " +
                      std::to_string(bytes / (1024 * 1024)) +
                      " MiB of sound would be held in memory; the most is 512 MiB");
   }
@@ -138,7 +150,7 @@ void WriteAudio(const OscillatorPair& pair, const SimRunPlan& plan, const AudioP
   if (fd < 0) out.Write(static_cast<MemoryBytes&>(*target).bytes());
 }
 
-std::optional<AudioPlan> CheckAudio(const SimulateOptions& o, double stepMs) {
+std::optional<AudioPlan> CheckAudio(const SimulateOptions& o, long steps, double stepMs) {
   if (o.audio.empty()) {
     for (const auto& [given, option] : {std::pair{&o.rate, "--rate"},
                                         {&o.channels, "--channels"},
@@ -154,11 +166,11 @@ std::optional<AudioPlan> CheckAudio(const SimulateOptions& o, double stepMs) {
   if (o.audioFormat == "wav") container = AudioContainer::kWav;
   if (o.audioFormat == "flac") container = AudioContainer::kFlac;
   if (!o.audioFormat.empty() && o.audioFormat != "wav" && o.audioFormat != "flac") {
-    throw UsageError("--audio-format: '" + o.audioFormat + "' is neither wav nor flac");
+    throw UsageError("--audio-format: " + Quoted(o.audioFormat) + " is neither wav nor flac");
   }
   if (!container) {
-    throw UsageError("--audio: '" + o.audio +
-                     "' ends in neither .wav nor .flac: name the format with --audio-format");
+    throw UsageError("--audio: " + Quoted(o.audio) +
+                     " ends in neither .wav nor .flac: name the format with --audio-format");
   }
   audio.format.container = *container;
   audio.format.samples = AudioSamples::kPcm16;
@@ -168,14 +180,14 @@ std::optional<AudioPlan> CheckAudio(const SimulateOptions& o, double stepMs) {
           : static_cast<int>(WholeOption("--rate", o.rate, kLowestRateHz, kHighestRateHz));
   audio.format.channels =
       o.channels.empty() ? 1 : static_cast<int>(WholeOption("--channels", o.channels, 1, 2));
-  const double seconds = static_cast<double>(o.steps) * stepMs / 1000;
+  const double seconds = static_cast<double>(steps) * stepMs / 1000;
   if (seconds > kLongestAudioS) {
-    throw UsageError("--audio: " + std::to_string(o.steps) + " steps of the pair last " +
+    throw UsageError("--audio: " + std::to_string(steps) + " steps of the pair last " +
                      std::to_string(static_cast<long long>(seconds)) +
                      " s, more sound than the 86400 s (a day) written at most");
   }
   const int64_t bytes =
-      StepStartFrame(o.steps, stepMs, audio.format.rateHz) * audio.format.channels * 2;
+      StepStartFrame(steps, stepMs, audio.format.rateHz) * audio.format.channels * 2;
   if (*container == AudioContainer::kWav && bytes > kWavMostDataBytes) {
     throw UsageError("--audio: " + std::to_string(bytes / (1024 * 1024)) +
                      " MiB of sound is more than a WAV file holds (4 GiB); write .flac");
@@ -185,8 +197,9 @@ std::optional<AudioPlan> CheckAudio(const SimulateOptions& o, double stepMs) {
 
 int RunSimulate(const SimulateOptions& o) {
   SimRunPlan plan;
-  plan.steps = o.steps;
-  plan.switches = MakeCouplingSchedule(o.couplingOnAt, o.couplingOffAt, o.steps);
+  plan.steps = static_cast<long>(WholeOption("--steps", o.steps, 0, kMostSteps));
+  plan.switches = MakeCouplingSchedule(StepsOf("--coupling-on-at", o.couplingOnAt),
+                                       StepsOf("--coupling-off-at", o.couplingOffAt), plan.steps);
   const AnimalRecord a = OscillatorOption("--a", o.a, o.animalsFile);
   const AnimalRecord b = OscillatorOption("--b", o.b, o.animalsFile);
   const OscillatorPair pair = MakePair(a, b);
@@ -195,15 +208,20 @@ int RunSimulate(const SimulateOptions& o) {
     const double offsetMs = RealOption("--offset-b", o.offsetB);
     SetFirstCallOffset(plan, offsetMs, stepMs);
     if (plan.lateStep > plan.steps) {
-      throw UsageError("--offset-b: '" + o.offsetB + "' puts " +
+      throw UsageError("--offset-b: " + Quoted(o.offsetB) + " puts " +
                        (plan.lateAnimal == 2 ? "B" : "A") + "'s first call at step " +
                        std::to_string(plan.lateStep) + ", beyond the run of " +
-                       std::to_string(o.steps) + " steps");
+                       std::to_string(plan.steps) + " steps");
     }
   }
-  const std::optional<AudioPlan> audio = CheckAudio(o, stepMs);
+  const std::optional<AudioPlan> audio = CheckAudio(o, plan.steps, stepMs);
   // With --audio the events are written when asked for, by -o or --format.
-  const bool events = !audio || !o.output.empty() || !o.format.empty();
+  const bool events =
+      !audio || !o.output.empty() || (o.formatOption && o.formatOption->count() > 0);
+  if (audio) {
+    RefuseSharedOutputs(
+        {{"--audio", audio->file}, {"-o", events ? (o.output.empty() ? "-" : o.output) : ""}});
+  }
   // Both outputs are opened before either is written, and the events are completed only once
   // the sound is, so that a failure leaves every earlier file as it was.
   std::unique_ptr<OutputFile> out, sound;
@@ -233,26 +251,29 @@ void RegisterSimulateCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--animals", options->animalsFile, "Animal file")->capture_default_str();
   cmd->add_option("--a", options->a, "Oscillator A: record number or periodic:MS")->required();
   cmd->add_option("--b", options->b, "Oscillator B: record number or periodic:MS")->required();
-  cmd->add_option("--steps", options->steps, "Number of simulation steps")
-      ->required()
-      ->check(CLI::Range(0L, 1'000'000'000L));
+  cmd->add_option("--steps", options->steps, "Number of simulation steps (0..1000000000)")
+      ->required();
   cmd->add_option("--coupling-on-at", options->couplingOnAt,
                   "Switch the coupling on before this step (repeatable)");
   cmd->add_option("--coupling-off-at", options->couplingOffAt,
                   "Switch the coupling off before this step (repeatable)");
   cmd->add_option("--offset-b", options->offsetB,
                   "B's first call this many ms after A's (negative: before; default 0)");
-  cmd->add_option("--format", options->format, "Output format: json (default) or csv")
-      ->check(CLI::IsMember({"json", "csv"}));
-  cmd->add_option("-o,--output", options->output, "Output file (default: standard output)");
+  options->formatOption = cmd->add_option("--format", options->format, "Output format")
+                              ->check(CLI::IsMember({"json", "csv"}))
+                              ->capture_default_str();
+  cmd->add_option("-o,--output", options->output, "Output file (default: standard output)")
+      ->check(OutputPath());
   cmd->add_option("--audio", options->audio,
                   "Write the chorus as sound, FILE.wav or FILE.flac (then the events only with "
-                  "-o or --format)");
+                  "-o or --format)")
+      ->check(OutputPath());
   cmd->add_option("--audio-format", options->audioFormat,
                   "wav or flac (default: by the ending of the --audio file's name)");
   cmd->add_option("--rate", options->rate, "Sample rate of the sound in Hz (default 48000)");
   cmd->add_option("--channels", options->channels,
                   "1: both animals mixed (default); 2: A left, B right");
+  AddForceFlag(cmd);
   cmd->callback(
       [options, &exitCode] { exitCode = RunGuarded([&] { return RunSimulate(*options); }); });
 }

@@ -1,16 +1,37 @@
 // SPDX-License-Identifier: MIT
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "frontends/cli/commands.h"
 #include "frontends/cli/work_dir.h"
-#include "platform/errors.h"
-#include "program/program.h"
 #include "frontends/sdl/sdl_device.h"
+#include "platform/errors.h"
+#include "platform/output_file.h"
+#include "program/program.h"
 
 namespace chorvox::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The window in the working directory, whose files are named as `shown`/name: an earlier
+// version's unchanged files brought up to date, and the directory checked before any window
+// opens.
+int StartWindow(const fs::path& shown, const fs::path& shipped) {
+  for (const std::string& name : ReplaceEarlierShippedFiles(shipped)) {
+    std::cerr << "chorvox: " << (shown / name).string()
+              << ": an earlier version's file, never changed, is replaced by this version's\n";
+  }
+  CheckWorkDir(shown);
+  // The window's application id on Wayland, so the desktop pairs it with its menu entry.
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", CHORVOX_APP_ID, 0);
+  return RunProgramInWindow();
+}
+
+}  // namespace
 
 int RunProgramInWindow() {
   std::unique_ptr<SdlDevice> device;
@@ -43,14 +64,27 @@ void RegisterWindowCommand(CLI::App& app, int& exitCode) {
                   "the shipped TIERE.DAT and CHORVOX.HLP where it lacks them")
       ->type_name("DIR");
   cmd->callback([workdir, &exitCode] {
+    // The interactive program ends like Quit on SIGTERM, after a write of its own under way.
+    KeepUsualSignals();
     exitCode = RunGuarded([&] {
       const bool perUser = workdir->empty();
-      EnterWorkDir(perUser ? UserWorkDir() : std::filesystem::path(*workdir), ShippedDataDir(),
-                   perUser ? WorkDirKind::kPerUser : WorkDirKind::kGiven);
-      // The window's application id on Wayland, so the desktop pairs it with its menu entry.
-      ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", CHORVOX_APP_ID, 0);
-      return RunProgramInWindow();
+      const fs::path dir = perUser ? UserWorkDir() : fs::path(*workdir);
+      const fs::path shipped = ShippedDataDir();
+      EnterWorkDir(dir, shipped, perUser ? WorkDirKind::kPerUser : WorkDirKind::kGiven);
+      return StartWindow(dir, shipped);
     });
+  });
+}
+
+int RunProgramInStartDirectory() {
+  return RunGuarded([] {
+    const fs::path shipped = ShippedDataDir();
+    if (!HoldsNoShippedFile()) return StartWindow({}, shipped);
+    // Started from a desktop or a home directory, say: the program's own directory instead.
+    const fs::path dir = UserWorkDir();
+    std::cerr << "chorvox: no TIERE.DAT or CHORVOX.HLP here: working in " << dir.string() << "\n";
+    EnterWorkDir(dir, shipped, WorkDirKind::kPerUser);
+    return StartWindow(dir, shipped);
   });
 }
 

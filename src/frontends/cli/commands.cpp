@@ -9,12 +9,22 @@
 
 #include "frontends/cli/files.h"
 #include "platform/errors.h"
+#include "platform/outside_text.h"
 
 namespace chorvox::cli {
 namespace {
 
-int Report(const std::string& line, int code) {
-  std::cerr << "chorvox: " << line << "\n";
+// Each line of a report as it may be shown: whatever outside text a message quotes, no
+// control character reaches the terminal.
+int Report(const std::string& text, int code) {
+  size_t from = 0;
+  for (;;) {
+    const size_t end = text.find('\n', from);
+    std::cerr << (from == 0 ? "chorvox: " : "\n") << Printable(text.substr(from, end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  std::cerr << "\n";
   return code;
 }
 

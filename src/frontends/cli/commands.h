@@ -24,6 +24,11 @@ void RegisterChorusCommand(CLI::App& app, int& exitCode);
 int RunProgramInWindow();
 // `chorvox window`: the same in the per-user directory or --workdir, filled on first use.
 void RegisterWindowCommand(CLI::App& app, int& exitCode);
+// `chorvox` without arguments: the window in the working directory, or in the per-user one
+// (saying so) when the working directory holds neither TIERE.DAT nor CHORVOX.HLP. Either is
+// checked first, and refused with one line and the error's number when the program could not
+// read its files or write its temporary files there.
+int RunProgramInStartDirectory();
 
 // Exit code for command-line mistakes and invalid arguments.
 constexpr int kUsageExit = 2;

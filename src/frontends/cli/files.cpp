@@ -1,160 +1,73 @@
 // SPDX-License-Identifier: MIT
 #include "frontends/cli/files.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "frontends/cli/commands.h"
 #include "platform/errors.h"
 #include "platform/input_file.h"
+#include "platform/outside_text.h"
 #include "png/png_file.h"
 
 namespace chorvox::cli {
 namespace {
 
-constexpr int kMostLinks = 40;
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The name a new file is created under when `path` does not exist: the end of a chain of
-// dangling symbolic links, or the path itself.
-std::string EndOfLinks(const std::string& path) {
-  std::string at = path;
-  for (int hop = 0; hop < kMostLinks; ++hop) {
-    struct stat info {};
-    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
-    if (n < 0) return at;
-    const std::string next(target, static_cast<size_t>(n));
-    at = next.front() == '/' ? next : DirectoryOf(at) + "/" + next;
-  }
-  ThrowIoError(path, ELOOP);
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// Set by --force of the command that runs.
+bool& ForceOutputs() {
+  static bool force = false;
+  return force;
 }
 
 }  // namespace
 
-void WriteAll(int fd, std::string_view bytes, int& error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      return;
-    }
-    done += static_cast<size_t>(n);
-  }
-  error = 0;
-}
-
 std::string ReadInputFile(const std::string& path, size_t limit) {
-  bool more = false;
-  std::string bytes = InputFile(path).ReadUpTo(limit, more);
-  if (more) {
-    throw IoError(path, EFBIG, "larger than " + std::to_string(limit) + " bytes");
-  }
-  return bytes;
+  return ReadWholeFile(path, limit);
 }
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-  if (path_.empty() || path_ == "-") {
-    standardOutput_ = true;
-    return;
-  }
-  struct stat info {};
-  mode_t mode = 0;
-  if (::stat(path_.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) ThrowIoError(path_, EISDIR);
-    if (!S_ISREG(info.st_mode)) {
-      // A device, a FIFO, standard output by name: written as it is, never replaced.
-      do {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      } while (fd_ < 0 && errno == EINTR);
-      if (fd_ < 0) ThrowIoError(path_);
-      return;
-    }
-    char real[PATH_MAX];
-    if (::realpath(path_.c_str(), real) == nullptr) ThrowIoError(path_);
-    target_ = real;
-    mode = info.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    target_ = EndOfLinks(path_);
-    mode = NewFileMode();
-  } else {
-    ThrowIoError(path_);
-  }
-  std::string name = DirectoryOf(target_) + "/.chorvox-XXXXXX";
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) ThrowIoError(path_);
-  temporary_ = name;
-  if (::fchmod(fd_, mode) != 0) Fail(errno);
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temporary_.empty() && !finished_) ::unlink(temporary_.c_str());
-}
-
-void OutputFile::Fail(int errorNumber) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
-  ThrowIoError(standardOutput_ ? std::string("standard output") : path_, errorNumber);
-}
-
-void OutputFile::Write(std::string_view bytes) {
-  if (standardOutput_) {
-    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (std::cout.fail()) FinishStandardOutput();
-    return;
-  }
-  int error = 0;
-  WriteAll(fd_, bytes, error);
-  if (error != 0) Fail(error);
-}
-
-void OutputFile::Finish() {
-  if (standardOutput_) {
-    finished_ = true;
-    FinishStandardOutput();
-    return;
-  }
-  if (!temporary_.empty() && ::fsync(fd_) != 0 && errno != EINVAL) Fail(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) Fail(errno);
-  if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(errno);
-  finished_ = true;
-}
+OutputFile::OutputFile(const std::string& path)
+    : chorvox::OutputFile(path.empty() ? "-" : path, OutputRules{ForceOutputs()}) {}
 
 void WriteOutputFile(const std::string& path, std::string_view bytes) {
   OutputFile out(path);
   out.Write(bytes);
   out.Finish();
+}
+
+const CLI::Validator& OutputPath() {
+  static const CLI::Validator check(
+      [](std::string& value) {
+        return value.empty() ? std::string("an empty file name (- is standard output)")
+                             : std::string();
+      },
+      "");
+  return check;
+}
+
+void AddForceFlag(CLI::App* cmd) {
+  cmd->add_flag("--force", ForceOutputs(),
+                "Replace an output file that has other hard links (written in place) or is "
+                "read-only");
+}
+
+void RefuseSharedOutputs(const std::vector<NamedOutput>& outputs) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      const NamedOutput& a = outputs[i];
+      const NamedOutput& b = outputs[j];
+      if (a.path.empty() || b.path.empty() || !SameOutputFile(a.path, b.path)) continue;
+      throw UsageError(a.option + " and " + b.option + " would write the same file (" +
+                       Printable(b.path == "-" ? a.path : b.path) +
+                       "); give each output a file of its own");
+    }
+  }
 }
 
 void AppendInt(std::string& out, long long value) {

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-#pragma once
 // The files of the batch commands: every input is read up to a bound, every output is
-// written whole or not at all, and nothing the command did not create is ever destroyed.
+// written whole or not at all through the platform's one writer, and nothing the command did
+// not create is ever destroyed.
+#pragma once
+#include <CLI/CLI.hpp>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/output_file.h"
 #include "platform/render.h"
 
 namespace chorvox::cli {
@@ -19,47 +23,40 @@ constexpr size_t kPlaybackLimit = 4 * 1024 * 1024;
 constexpr size_t kHelpSourceLimit = 4 * 1024 * 1024;
 constexpr size_t kHelpFileLimit = 1000 * 4137;
 
-// The whole file, read in pieces; a file (or device) that holds more than `limit` bytes is
-// refused with IoError(path, EFBIG) before more than limit + 1 bytes are read.
+// The whole input, a regular file, a device or a stream, read in pieces; one that holds more
+// than `limit` bytes is refused with IoError(path, EFBIG) before more than limit + 1 bytes
+// are read.
 std::string ReadInputFile(const std::string& path, size_t limit);
 
-// One output of a command. "" and "-" are standard output. A regular file (also one reached
-// through symbolic links) is written to a new temporary file beside it, created exclusively,
-// and takes the file's name only when everything was written and synced; an existing file
-// keeps its permissions. A device, FIFO or other file that is not regular is written in
-// place, never replaced. Failures throw IoError naming the file as given; an output that is
-// not finished leaves no temporary behind and any earlier file whole.
-class OutputFile {
+// One output of a command, by the rules of the platform's writer (see platform/output_file.h).
+// "" (no option given) and "-" are standard output. Failures throw IoError naming the file
+// as given; an output that is not finished leaves no temporary behind and any earlier file
+// whole. The command's --force applies.
+class OutputFile : public chorvox::OutputFile {
  public:
-  explicit OutputFile(std::string path);
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
-
-  void Write(std::string_view bytes);
-  void Finish();
-  // The temporary a regular file is made in, open for reading and writing at any offset, for
-  // formats whose header is completed at the end (audio); -1 for standard output, devices
-  // and FIFOs, which take bytes only in order.
-  int SeekableDescriptor() const { return temporary_.empty() ? -1 : fd_; }
-
- private:
-  void Fail(int errorNumber);
-
-  std::string path_;       // as given, for messages
-  std::string target_;     // the file that takes the bytes at the end (regular files)
-  std::string temporary_;  // while writing a regular file
-  int fd_ = -1;
-  bool standardOutput_ = false;
-  bool finished_ = false;
+  explicit OutputFile(const std::string& path);
 };
 
-// Every byte written to the descriptor, across short writes and interruptions; `error` is 0,
-// or the system's error number of the write that failed.
-void WriteAll(int fd, std::string_view bytes, int& error);
+using chorvox::WriteAll;
 
 // The whole output at once.
 void WriteOutputFile(const std::string& path, std::string_view bytes);
+
+// The check of an option that names an output: an empty name is refused ("-" is standard
+// output).
+const CLI::Validator& OutputPath();
+// --force on a command that writes files: replace a file with other hard links (in place)
+// or a read-only one.
+void AddForceFlag(CLI::App* cmd);
+
+// One output of a run: the option that names it and its path ("-" for standard output, ""
+// for an option not given, which is left out).
+struct NamedOutput {
+  std::string option;
+  std::string path;
+};
+// UsageError when two of the outputs would write one file (so that one would be lost).
+void RefuseSharedOutputs(const std::vector<NamedOutput>& outputs);
 
 // A whole number appended as decimal digits, for outputs written by hand.
 void AppendInt(std::string& out, long long value);

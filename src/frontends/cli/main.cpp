@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // chorvox: without arguments the interactive program in a desktop window, in the working
-// directory; with a subcommand one of the batch tools or the window in its own directory.
+// directory (or the per-user one); with a subcommand one of the batch tools or the window in
+// its own directory.
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 
+#include "frontends/cli/args.h"
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
+#include "platform/output_file.h"
+#include "platform/outside_text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The system's D-Bus library keeps a small allocation for the life of the process when the
@@ -25,11 +29,34 @@ extern "C" const char* __lsan_default_options() {
 }
 #endif
 
+namespace {
+
+// The version and the credits: where the glyphs and the libraries built in come from, under
+// which licences.
+constexpr const char* kVersionText =
+    "chorvox " CHORVOX_VERSION
+    "\n"
+    "Copyright (C) 2026 the CHORVOX developers.\n"
+    "MIT (Expat) licence; the notices of all it holds: " CHORVOX_COPYRIGHT_FILE
+    ".\n"
+    "Text screen and 8x8 glyphs: the VGA console fonts of console-setup (u_vga16 by Dmitry\n"
+    "Bolkhovityanov, X11 licence; the 8x8 font public domain).\n"
+    "Stroked glyphs: the Hershey fonts, originally created by Dr. A. V. Hershey while working\n"
+    "at the U. S. National Bureau of Standards, in the data format originally created by\n"
+    "James Hurt, Cognition, Inc.\n"
+    "Built with nlohmann-json (MIT), CLI11 (BSD-3-Clause) and Eigen (MPL-2.0); linked with\n"
+    "SDL 2 (zlib), libpng (libpng) and zlib (zlib).";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc <= 1) return chorvox::cli::RunProgramInWindow();
   chorvox::cli::UseCheckedStandardOutput();
+  // An interrupted batch command leaves no temporary behind (`window` undoes this).
+  chorvox::RemoveTemporariesOnSignals();
+  if (argc <= 1)
+    return chorvox::cli::CloseStandardOutput(chorvox::cli::RunProgramInStartDirectory());
   CLI::App app{"CHORVOX: two coupled calling animals", "chorvox"};
-  app.set_version_flag("--version", "chorvox " CHORVOX_VERSION);
+  app.set_version_flag("--version", kVersionText);
   app.require_subcommand(1);
   int exitCode = 0;
   chorvox::cli::RegisterWindowCommand(app, exitCode);
@@ -46,7 +73,7 @@ int main(int argc, char** argv) {
   const std::string first = argv[1];
   if (!first.empty() && first[0] != '-' &&
       app.get_subcommands([&](CLI::App* s) { return s->check_name(first); }).empty()) {
-    std::cerr << "chorvox: unknown subcommand '" << first << "' (see --help)\n";
+    std::cerr << "chorvox: unknown subcommand " << chorvox::cli::Quoted(first) << " (see --help)\n";
     return chorvox::cli::kUsageExit;
   }
   try {
@@ -55,7 +82,7 @@ int main(int argc, char** argv) {
     // --help
     if (e.get_exit_code() == 0) return chorvox::cli::CloseStandardOutput(app.exit(e));
     // A command-line mistake is one line, like every other bad argument.
-    std::cerr << "chorvox: " << e.what() << " (see --help)\n";
+    std::cerr << "chorvox: " << chorvox::Printable(e.what()) << " (see --help)\n";
     return chorvox::cli::kUsageExit;
   }
   return chorvox::cli::CloseStandardOutput(exitCode);

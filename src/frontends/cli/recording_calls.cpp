@@ -34,7 +34,7 @@ constexpr double kTraceSpanMs = 60000;
 double RealIn(const char* option, const std::string& text, double lo, double hi, const char* what) {
   double value = 0;
   if (!ParseRealNumber(text, value) || value < lo || value > hi) {
-    throw UsageError(std::string(option) + ": '" + text + "' is not " + what);
+    throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " + what);
   }
   return value;
 }
@@ -105,7 +105,7 @@ DetectPlan CheckDetectArgs(const DetectArgs& args) {
         !ParseRealNumber(std::string_view(args.band).substr(0, colon), lo) ||
         !ParseRealNumber(std::string_view(args.band).substr(colon + 1), hi) || !(lo >= 0) ||
         !(hi > lo) || hi > kHighestBandHz) {
-      throw UsageError("--band: '" + args.band + "' is not LO:HI in Hz with 0 <= LO < HI");
+      throw UsageError("--band: " + Quoted(args.band) + " is not LO:HI in Hz with 0 <= LO < HI");
     }
     plan.lowHz = lo;
     plan.highHz = hi;

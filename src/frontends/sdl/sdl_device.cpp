@@ -11,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -213,19 +212,6 @@ SdlDevice::FrameObserver& FrameObserverHook() {
   return observer;
 }
 
-std::string ScreenshotName() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string name = std::string("chorvox-") + stamp + ".png";
-  for (int n = 2; std::filesystem::exists(name); ++n) {
-    name = std::string("chorvox-") + stamp + "-" + std::to_string(n) + ".png";
-  }
-  return name;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -407,10 +393,9 @@ struct SdlDevice::Impl {
 
   void SaveScreenshot() {
     if (text() == nullptr || graphics() == nullptr) return;
-    const std::string name = ScreenshotName();
     std::string notice;
     try {
-      WriteScreenPng(name, *text(), *graphics());
+      const std::string name = chorvox::SaveScreenshot(*text(), *graphics(), std::time(nullptr));
       notice = std::string(kWindowTitle) + " - saved " + name;
     } catch (const IoError& e) {
       // A failed screenshot must not end the program: say so and go on.

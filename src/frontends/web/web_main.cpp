@@ -12,13 +12,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/platform.h"
-#include "platform/render.h"
-#include "program/program.h"
 #include "frontends/web/animal_upload.h"
 #include "frontends/web/web_device.h"
 #include "frontends/web/web_keys.h"
+#include "platform/errors.h"
+#include "platform/output_file.h"
+#include "platform/platform.h"
+#include "platform/render.h"
+#include "program/program.h"
 
 namespace chorvox {
 namespace {
@@ -44,17 +45,15 @@ void EnterWorkDir() {
   if (::chdir(kWorkDir) != 0) ThrowIoError(kWorkDir);
 }
 
-// Writes beside the target and renames, so a failure never leaves a half-written file.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".new";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
+// Through the output writer, so a failure never leaves a half-written file; 0 or the error
+// number.
+int WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  try {
+    WriteOutputFile(path, bytes);
+  } catch (const IoError& e) {
+    return e.errorNumber();
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -114,7 +113,7 @@ EMSCRIPTEN_KEEPALIVE int chorvox_put_file(const char* name, const char* bytes, i
     return 0;
   }
   return WriteFileAtomically(std::string(kWorkDir) + "/" + name,
-                             std::string(bytes, static_cast<size_t>(size)))
+                             std::string(bytes, static_cast<size_t>(size))) == 0
              ? 1
              : 0;
 }
@@ -134,9 +133,9 @@ EMSCRIPTEN_KEEPALIVE int chorvox_open_animals(const char* name, const char* byte
     message = DescribeIoError(e);
     return 0;
   }
-  if (!WriteFileAtomically(kAnimalFile, upload.fileBytes)) {
+  if (const int error = WriteFileAtomically(kAnimalFile, upload.fileBytes); error != 0) {
     message =
-        std::string(name) + ": cannot be used as TIERE.DAT (error " + std::to_string(errno) + ")";
+        std::string(name) + ": cannot be used as TIERE.DAT (error " + std::to_string(error) + ")";
     return 0;
   }
   message = std::string(name) + ": " + std::to_string(upload.animals) +

@@ -148,6 +148,28 @@ TEST(AnimalsCli, CheckNamesUnusableRecords) {
   EXPECT_NE(r.output.find("cycle length 0\n"), std::string::npos) << r.output;
 }
 
+// What import would refuse is not "ok" in a check either: a discontinuity outside 0..1.
+TEST(AnimalsCli, CheckHoldsRecordsToWhatImportTakes) {
+  testing::ScratchDir dir(false);
+  WriteFile("a.csv", kHeader + kGoodRow);
+  ASSERT_EQ(RunCli("animals import a.csv -o A.DAT").exitCode, 0);
+  const std::string good = ReadFile("A.DAT");
+  for (const std::string& real6 : {std::string("\x81\0\0\0\0\x40", 6),     // 1.5
+                                   std::string("\x7F\0\0\0\0\x80", 6)}) {  // -0.25
+    std::string spoilt = good;
+    spoilt.replace(10, 6, real6);
+    WriteFile("D.DAT", good + spoilt);
+    const Result check = RunCli("animals check D.DAT");
+    EXPECT_EQ(check.exitCode, 1) << check.output;
+    EXPECT_NE(check.output.find("  ok\n"), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find("  discontinuity outside 0..1\n"), std::string::npos)
+        << check.output;
+    // The same record as a table row is refused by import.
+    ASSERT_EQ(RunCli("animals export D.DAT -o d.csv").exitCode, 0);
+    EXPECT_EQ(RunCli("animals import d.csv -o E.DAT").exitCode, 2);
+  }
+}
+
 // A table with thousands of bad rows names its first 20 problems and counts the rest; a huge
 // cell is quoted by its start only.
 TEST(AnimalsCli, ImportNamesTheFirstProblemsAndCountsTheRest) {

@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: MIT
 // chorvox animals fit run as a user runs it: from a playback table to an animal row that
 // imports and analyses as it says, with its quality, its picture and its refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/animal_csv.h"
 #include "model/oscillator.h"
+#include "support/figure_check.h"
 #include "support/run_binary.h"
 #include "support/scratch_dir.h"
 
@@ -23,6 +31,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 using testing::BinaryRun;
+using testing::Coverage;
+using testing::FigureText;
 using testing::ReadFile;
 using testing::RunBinaryArgs;
 using testing::WriteFile;
@@ -259,6 +269,71 @@ TEST(AnimalsFit, AppendAddsOneRowAndKeepsTheTableAsItWas) {
   }
 }
 
+// Starts `chorvox animals fit ...` in the background, standard output and error to
+// /dev/null; returns its process.
+pid_t StartFit(const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv = {const_cast<char*>("chorvox"), const_cast<char*>("animals"),
+                               const_cast<char*>("fit")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(CHORVOX_BINARY, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AnimalsFit, ConcurrentAppendsKeepEveryRow) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40));
+  const std::string table = kAnimalHeader + "1,60,2520,0.3,0,0.1,0,0,-0.1,0.1,0,0\n";
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    WriteFile("animals.csv", table);
+    std::vector<pid_t> runs;
+    for (const char* number : {"11", "12", "13", "14"}) {
+      runs.push_back(
+          StartFit({"play.csv", "--number", number, "--cycle", "2000", "--append", "animals.csv"}));
+    }
+    for (const pid_t pid : runs) EXPECT_EQ(ExitCodeOf(pid), 0);
+    std::set<std::string> numbers;
+    for (const AnimalRecord& a : ParseAnimalCsv(ReadFile("animals.csv"), "animals.csv")) {
+      numbers.insert(a.number);
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"1", "11", "12", "13", "14"}));
+  }
+}
+
+TEST(AnimalsFit, AppendWaitsForAnotherRunAWhileThenRefuses) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40));
+  const std::string table = kAnimalHeader + "1,60,2520,0.3,0,0.1,0,0,-0.1,0.1,0,0\n";
+  WriteFile("animals.csv", table);
+  // What another run that appends holds meanwhile.
+  const int held = ::open(".animals.csv.lock", O_RDONLY | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const BinaryRun run = RunBinaryArgs({"animals", "fit", "play.csv", "--number", "11", "--cycle",
+                                       "2000", "--append", "animals.csv"});
+  EXPECT_EQ(run.exitCode, EWOULDBLOCK);
+  EXPECT_EQ(run.err,
+            "chorvox: animals.csv: being changed by another run of the program (waited 10 s) "
+            "(error 11)\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile("animals.csv"), table);
+  ::close(held);
+}
+
 TEST(AnimalsFit, PlotIsAScreenSizedPng) {
   testing::ScratchDir dir(false);
   WriteFile("play.csv", PhaseTable(40, {{5, 0.2}}));
@@ -270,6 +345,36 @@ TEST(AnimalsFit, PlotIsAScreenSizedPng) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
   EXPECT_EQ(png.substr(12, 4), "IHDR");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xE0", 8));  // 640 x 480
+}
+
+// The same picture as SVG and PDF: the drawing of the PNG, its texts as text.
+TEST(AnimalsFit, PlotAsSvgAndPdf) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40, {{5, 0.2}}));
+  for (const char* plot : {"fit.png", "fit.svg", "fit.pdf"}) {
+    const BinaryRun run = RunBinaryArgs(
+        {"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000", "--plot", plot});
+    ASSERT_EQ(run.exitCode, 0) << plot << ": " << run.err;
+  }
+  RgbImage png;
+  ASSERT_TRUE(testing::ReadPng("fit.png", png));
+  const std::vector<FigureText> texts = testing::SvgTexts(ReadFile("fit.svg"));
+  EXPECT_GT(texts.size(), 5u);
+  EXPECT_NE(ReadFile("fit.svg").find("<title>Response-curve fit of animal 9</title>"),
+            std::string::npos);
+  for (const char* figure : {"fit.svg", "fit.pdf"}) {
+    const RgbImage raster = testing::RasterOfFigure(figure);
+    ASSERT_EQ(raster.width, 640) << figure;
+    const Coverage c = testing::CompareCoverage(png, raster, texts, testing::MostCommonColour(png));
+    EXPECT_LE(c.MissingShare(), 0.03) << figure;
+    EXPECT_LE(c.StrayShare(), 0.03) << figure;
+  }
+  const std::string pdfText = testing::WithoutBlanks(testing::CommandOutput("pdftotext fit.pdf -"));
+  // Word by word: the superscript of R² comes out of the PDF between other words.
+  for (const FigureText& t : texts) {
+    std::istringstream words(t.utf8);
+    for (std::string w; words >> w;) EXPECT_NE(pdfText.find(w), std::string::npos) << w;
+  }
 }
 
 // The shipped example stays what the README shows: its two spoilt rows are the outliers.
@@ -411,7 +516,19 @@ TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(ReadFile("animals.csv"), animals) << c.what;
     EXPECT_EQ(ReadFile("play.csv"), c.table) << c.what;
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3) << c.what;
+    // Nothing is written but the lock beside an appended table, which stays there empty.
+    const auto append = std::find(c.options.begin(), c.options.end(), "--append");
+    const std::string lock = append == c.options.end() ? "" : "." + *(append + 1) + ".lock";
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) {
+      const std::string name = e.path().filename().string();
+      if (name == lock) {
+        EXPECT_EQ(fs::file_size(name), 0u) << c.what;
+        continue;
+      }
+      names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"animals.csv", "fifty.csv", "play.csv"})) << c.what;
   }
 }
 

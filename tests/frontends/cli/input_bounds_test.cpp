@@ -51,8 +51,8 @@ TEST(EndlessInput, EachKindEndsInOneLineWithinSmallMemory) {
       {"helpfile check /dev/zero", 27, "chorvox: /dev/zero: larger than 4137000 bytes (error 27)"},
       {"animals fit /dev/zero --number 9", 27,
        "chorvox: /dev/zero: larger than 4194304 bytes (error 27)"},
-      {"analyze --animals /dev/zero --a 1 --b 2", 2,
-       "chorvox: --a: /dev/zero holds no animal records"},
+      // Read as a stream up to its 50 records, whose numbers are all empty.
+      {"analyze --animals /dev/zero --a 1 --b 2", 2, "chorvox: oscillator A: no number"},
       {"calls detect /dev/zero", 2, "chorvox: /dev/zero: not a regular file"},
       {"playback table rec.wav --stimuli /dev/zero", 27,
        "chorvox: /dev/zero: larger than 4194304 bytes (error 27)"},

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/figure_check.h"
 #include "support/run_binary.h"
 #include "support/scratch_dir.h"
 #include "support/screen_fixture.h"
@@ -132,6 +133,81 @@ TEST(RenderCommand, UnwritableOutputEndsWithTheSystemErrorNumber) {
   EXPECT_NE(o.err.find("taken.png"), std::string::npos) << o.err;
   EXPECT_FALSE(std::filesystem::exists("taken.png.part"));
   EXPECT_TRUE(std::filesystem::is_directory("taken.png"));
+}
+
+// The picture options: each refusal is one line, exit code 2 and no file of any kind.
+TEST(RenderCommand, FigureOptionsAreChecked) {
+  ScratchDir dir;
+  const char* cases[] = {
+      "-o x.png --format gif", "-o x.png --format svg", "-o x.SVG --format pdf",
+      "-o x.pdf --scale 2",    "-o x.svg --width 100",  "-o x --width 100",
+      "-o x.pdf --width 9",    "-o x.pdf --width 2001", "-o x.pdf --width 1e9",
+      "-o x.pdf --width wide", "-o x.svg --scale 9",    "-o x.png --theme dark",
+      "-o x.svg --theme ''",
+  };
+  for (const char* c : cases) {
+    const Outcome o = Render(std::string("--screen pcm --a 1 --b 2 ") + c);
+    EXPECT_EQ(o.exitCode, 2) << c;
+    EXPECT_EQ(Lines(o.err), 1) << c << "\n" << o.err;
+    for (const char* f : {"x", "x.png", "x.svg", "x.SVG", "x.pdf"})
+      EXPECT_FALSE(std::filesystem::exists(f)) << c << ": " << f;
+  }
+}
+
+// The format comes from the file name, in any case, or from --format for any other name;
+// SVG takes --scale for its size in pixels, PDF --width for its page.
+TEST(RenderCommand, FormatsAndSizes) {
+  ScratchDir dir;
+  struct Case {
+    const char* options;
+    const char* file;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {"-o a.SVG", "a.SVG", "<?xml"},
+      {"-o b.pdf", "b.pdf", "%PDF-"},
+      {"-o c --format pdf", "c", "%PDF-"},
+      {"-o d.png --theme print", "d.png", "\x89PNG"},
+      {"-o e.out --format svg", "e.out", "<?xml"},
+      {"-o f.Png --format PNG", "f.Png", "\x89PNG"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Render(std::string("--screen prc --a 1 --b 2 ") + c.options);
+    ASSERT_EQ(o.exitCode, 0) << c.options << ": " << o.err;
+    EXPECT_EQ(ReadFile(c.file).rfind(c.starts, 0), 0u) << c.options;
+  }
+  ASSERT_EQ(Render("--screen prc --a 1 --b 2 --scale 2 -o big.svg").exitCode, 0);
+  EXPECT_NE(ReadFile("big.svg").find("width=\"1280px\" height=\"960px\" viewBox=\"0 0 640 480\""),
+            std::string::npos);
+  ASSERT_EQ(Render("--screen prc --a 1 --b 2 -o default.pdf").exitCode, 0);
+  ASSERT_EQ(Render("--screen prc --a 1 --b 2 --width 84.5 -o column.pdf").exitCode, 0);
+  EXPECT_NE(CommandOutput("pdfinfo default.pdf").find("Page size:       453.543 x 340.157 pts"),
+            std::string::npos);
+  EXPECT_NE(CommandOutput("pdfinfo column.pdf").find("Page size:       239.528 x 179.646 pts"),
+            std::string::npos);
+  // The same command makes the same file.
+  ASSERT_EQ(Render("--screen prc --a 1 --b 2 -o again.pdf").exitCode, 0);
+  EXPECT_TRUE(ReadFile("again.pdf") == ReadFile("default.pdf"));
+  const BinaryRun out = RunBinary("render --screen prc --a 1 --b 2 --format svg -o -");
+  EXPECT_EQ(out.exitCode, 0);
+  EXPECT_EQ(out.out.rfind("<?xml", 0), 0u);
+}
+
+// Without the fonts a vector figure is refused before anything is drawn or written, naming the
+// file and the package; PNG images need no fonts.
+TEST(RenderCommand, MissingFontsAreNamed) {
+  ScratchDir dir;
+  std::filesystem::create_directory("nofonts");
+  const std::string env = "CHORVOX_FONT_DIR=" + (dir.path() / "nofonts").string();
+  for (const char* file : {"x.svg", "x.pdf"}) {
+    const BinaryRun run = RunBinary(std::string("render --screen pcm --a 1 --b 2 -o ") + file, env);
+    EXPECT_EQ(run.exitCode, ENOENT) << file;
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("DejaVuSans.ttf"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("fonts-dejavu-core"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  EXPECT_EQ(RunBinary("render --screen pcm --a 1 --b 2 -o x.png --theme print", env).exitCode, 0);
 }
 
 }  // namespace

@@ -3,14 +3,22 @@
 // how it is filled without ever replacing or following what stands there.
 #include "frontends/cli/work_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frontends/cli/commands.h"
 #include "platform/errors.h"
@@ -210,6 +218,199 @@ TEST_F(WorkDirTest, APathThroughAFileIsAFileError) {
     } catch (const IoError& e) {
       EXPECT_EQ(e.errorNumber(), ENOTDIR) << DescribeIoError(e);
     }
+  }
+}
+
+// --- an earlier version's files, brought up to date ---
+
+TEST(ShippedFiles, TheBuildsOwnFilesAreListed) {
+  const fs::path run = CHORVOX_RUN_DIR;
+  for (const char* name : cli::kShippedFiles) {
+    const std::string bytes = ReadFile(run / name);
+    EXPECT_TRUE(cli::IsShippedFile(name, bytes))
+        << name << " of this build is not in data/shipped-files.sha256: add the line that "
+        << "`cd build/run && sha256sum " << name << "` prints (see the README)";
+    EXPECT_FALSE(cli::IsShippedFile(name, bytes + '\n')) << name;
+    EXPECT_FALSE(cli::IsShippedFile(name, bytes.substr(0, bytes.size() - 1))) << name;
+  }
+  // The name counts too.
+  EXPECT_FALSE(cli::IsShippedFile("CHORVOX.HLP", ReadFile(run / "TIERE.DAT")));
+}
+
+// The shipped files of this build play an earlier version's; the fixture's shipped files
+// ("shipped animals", "shipped help") play the current one.
+TEST_F(WorkDirTest, OnlyAnEarlierVersionsUnchangedFilesOfThisUserAreReplaced) {
+  const fs::path run = CHORVOX_RUN_DIR;
+  const std::string earlierAnimals = ReadFile(run / "TIERE.DAT");
+  const std::string earlierHelp = ReadFile(run / "CHORVOX.HLP");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& dir)> prepare;
+    std::vector<std::string> replaced;
+  };
+  const Case cases[] = {
+      {"both unchanged",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "TIERE.DAT", earlierAnimals);
+         WriteFile(dir / "CHORVOX.HLP", earlierHelp);
+       },
+       {"TIERE.DAT", "CHORVOX.HLP"}},
+      {"the animals changed by the user",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "TIERE.DAT", earlierAnimals.substr(0, 3 * 64));
+         WriteFile(dir / "CHORVOX.HLP", earlierHelp);
+       },
+       {"CHORVOX.HLP"}},
+      {"already the current ones",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "TIERE.DAT", "shipped animals");
+         WriteFile(dir / "CHORVOX.HLP", "shipped help");
+       },
+       {}},
+      {"links to unchanged files",
+       [&](const fs::path& dir) {
+         fs::create_symlink(run / "TIERE.DAT", dir / "TIERE.DAT");
+         fs::create_symlink(run / "CHORVOX.HLP", dir / "CHORVOX.HLP");
+       },
+       {}},
+      {"a directory every user may write to",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "CHORVOX.HLP", earlierHelp);
+         ::chmod(dir.c_str(), 0777);
+       },
+       {}},
+      {"another user's file",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "CHORVOX.HLP", earlierHelp);
+         // Only root can give a file away; for others the case is the first one's.
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown((dir / "CHORVOX.HLP").c_str(), 65534, 65534), 0);
+         }
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's file" && ::geteuid() != 0) continue;
+    const fs::path dir = root_ / "work";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.prepare(dir);
+    std::set<std::string> names = Names(dir);
+    std::map<std::string, std::string> before;
+    for (const char* name : cli::kShippedFiles) before[name] = ReadFile(dir / name);
+    fs::current_path(dir);
+    EXPECT_EQ(cli::ReplaceEarlierShippedFiles(shipped_), c.replaced);
+    fs::current_path(old_);
+    EXPECT_EQ(Names(dir), names);  // nothing left beside them
+    for (const char* name : cli::kShippedFiles) {
+      const bool replaced =
+          std::find(c.replaced.begin(), c.replaced.end(), name) != c.replaced.end();
+      EXPECT_EQ(ReadFile(dir / name), replaced ? ReadFile(shipped_ / name) : before[name]) << name;
+    }
+  }
+  EXPECT_EQ(ReadFile(run / "TIERE.DAT"), earlierAnimals);  // not written through the link
+}
+
+TEST_F(WorkDirTest, AReplacedFileKeepsItsPermissions) {
+  const fs::path dir = root_ / "work";
+  fs::create_directories(dir);
+  WriteFile(dir / "CHORVOX.HLP", ReadFile(fs::path(CHORVOX_RUN_DIR) / "CHORVOX.HLP"));
+  ASSERT_EQ(::chmod((dir / "CHORVOX.HLP").c_str(), 0640), 0);
+  fs::current_path(dir);
+  EXPECT_EQ(cli::ReplaceEarlierShippedFiles(shipped_), std::vector<std::string>{"CHORVOX.HLP"});
+  struct stat st {};
+  ASSERT_EQ(::stat("CHORVOX.HLP", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadFile("CHORVOX.HLP"), "shipped help");
+}
+
+// Holds the directory as a running program does.
+struct HeldDirectory {
+  explicit HeldDirectory(const fs::path& dir) : fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~HeldDirectory() { ::close(fd); }
+  int fd;
+};
+
+TEST_F(WorkDirTest, WhileAnotherRunHasTheDirectoryNothingIsReplacedOrEmptied) {
+  const fs::path dir = root_ / "work";
+  fs::create_directories(dir);
+  const std::string earlier = ReadFile(fs::path(CHORVOX_RUN_DIR) / "CHORVOX.HLP");
+  WriteFile(dir / "TIERE.DAT", "animals");
+  WriteFile(dir / "CHORVOX.HLP", earlier);
+  WriteFile(dir / "SCHIRM.TMP", "the other run's saved screen");
+  const HeldDirectory held(dir);
+  fs::current_path(dir);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"replacing", [&] { cli::ReplaceEarlierShippedFiles(shipped_); }},
+      {"checking", [&] { cli::CheckWorkDir(dir); }},
+  };
+  for (const auto& [name, step] : steps) {
+    try {
+      step();
+      ADD_FAILURE() << name << " went on under another run";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.errorNumber(), EWOULDBLOCK) << DescribeIoError(e);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "CHORVOX.HLP"), earlier);
+  EXPECT_EQ(ReadFile(dir / "SCHIRM.TMP"), "the other run's saved screen");
+}
+
+// --- the check before the program starts ---
+
+TEST_F(WorkDirTest, TheCheckRefusesWhatTheProgramWouldFailOnLater) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& dir)> prepare;
+    const char* file;  // named in the refusal, or none when the directory passes
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"both files, nothing else", [](const fs::path&) {}, nullptr, 0},
+      {"temporary files of an earlier run",
+       [](const fs::path& dir) {
+         for (const char* name : cli::kTemporaryFiles) WriteFile(dir / name, "old");
+       },
+       nullptr, 0},
+      {"no animal file", [](const fs::path& dir) { fs::remove(dir / "TIERE.DAT"); }, "TIERE.DAT",
+       ENOENT},
+      {"no help file", [](const fs::path& dir) { fs::remove(dir / "CHORVOX.HLP"); }, "CHORVOX.HLP",
+       ENOENT},
+      {"a dangling link for the animal file",
+       [](const fs::path& dir) {
+         fs::remove(dir / "TIERE.DAT");
+         fs::create_symlink(dir / "gone", dir / "TIERE.DAT");
+       },
+       "TIERE.DAT", ENOENT},
+      {"a planted link for a saved screen",
+       [](const fs::path& dir) { fs::create_symlink(dir / "victim", dir / "HSCHIRM.TMP"); },
+       "HSCHIRM.TMP", ELOOP},
+      {"a directory for the page file",
+       [](const fs::path& dir) { fs::create_directory(dir / "HILFE.TMP"); }, "HILFE.TMP", EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_ / "work";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFile(dir / "TIERE.DAT", "animals");
+    WriteFile(dir / "CHORVOX.HLP", "help");
+    c.prepare(dir);
+    const std::set<std::string> names = Names(dir);
+    fs::current_path(dir);
+    try {
+      cli::CheckWorkDir("shown/dir");
+      EXPECT_EQ(c.file, nullptr) << "passed";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.file(), std::string("shown/dir/") + (c.file ? c.file : "-"));
+      EXPECT_EQ(e.errorNumber(), c.errorNumber) << DescribeIoError(e);
+    }
+    fs::current_path(old_);
+    EXPECT_EQ(Names(dir), names);  // what the check made for itself is gone again
+    EXPECT_FALSE(fs::exists(dir / "victim"));
   }
 }
 

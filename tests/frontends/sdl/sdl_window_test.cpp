@@ -14,14 +14,15 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "frontends/cli/commands.h"
+#include "frontends/sdl/sdl_device.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
 #include "platform/render.h"
 #include "support/program_run.h"
 #include "support/run_binary.h"
-#include "frontends/sdl/sdl_device.h"
 
 namespace chorvox {
 namespace {
@@ -106,23 +107,56 @@ TEST_F(SdlWindowTest, FullScreenKeysAreTheWindowsOwn) {
   EXPECT_FALSE(device.IsFullScreen());
 }
 
-TEST_F(SdlWindowTest, F12SavesTheScreenAsPngAndIsNotSeen) {
+// F12 on the text screen, which the program must not see; the screenshots (regular files,
+// not links) then in the working directory, each checked to be a PNG.
+std::vector<std::string> PressF12(const std::filesystem::path& dir) {
   SdlDevice device;
   Platform p(device);
   p.text.SetTextMode(3);
   PushKey(SDLK_F12);
   PushText("x");
   EXPECT_EQ(device.ReadKey(), 'x');
-  int shots = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+  std::vector<std::string> shots;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("chorvox-", 0) == 0 && entry.path().extension() == ".png") {
-      ++shots;
-      EXPECT_EQ(name.size(), std::string("chorvox-YYYYMMDD-HHMMSS.png").size()) << name;
+    if (!entry.is_symlink() && name.rfind("chorvox-", 0) == 0 &&
+        entry.path().extension() == ".png") {
+      shots.push_back(name);
       EXPECT_EQ(testing::ReadFile(entry.path()).substr(1, 3), "PNG");
     }
   }
-  EXPECT_EQ(shots, 1);
+  return shots;
+}
+
+TEST_F(SdlWindowTest, F12SavesTheScreenAsPngAndIsNotSeen) {
+  const std::vector<std::string> shots = PressF12(dir_.path());
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].size(), std::string("chorvox-YYYYMMDD-HHMMSS.png").size()) << shots[0];
+}
+
+// Links planted at the names the next screenshots would take are neither followed nor
+// replaced: the screenshot takes a free number.
+TEST_F(SdlWindowTest, F12NeverWritesThroughAPlantedLink) {
+  namespace fs = std::filesystem;
+  fs::create_directory("elsewhere");
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> planted;
+  for (std::time_t t = now; t <= now + 5; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (const std::string& suffix : {std::string(), std::string("-2")}) {
+      const std::string name = std::string("chorvox-") + stamp + suffix + ".png";
+      fs::create_symlink("elsewhere/" + name, name);
+      planted.push_back(name);
+    }
+  }
+  const std::vector<std::string> shots = PressF12(dir_.path());
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+  for (const std::string& name : planted) EXPECT_TRUE(fs::is_symlink(name)) << name;
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].substr(23), "-3.png");
 }
 
 TEST_F(SdlWindowTest, ClosingTheWindowEndsLikeQuit) {
@@ -298,6 +332,10 @@ TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
 }
 
 TEST_F(SdlWindowTest, WithoutDisplayTheProgramSaysSoAndEnds) {
+  // A working directory the program accepts, so that it goes as far as the window.
+  for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
+    std::filesystem::copy_file(std::filesystem::path(CHORVOX_RUN_DIR) / name, name);
+  }
   for (const char* environment :
        {"SDL_VIDEODRIVER=nonexistent",
         // No desktop session: no falling back to an invisible window that waits for keys.
