@@ -2,8 +2,9 @@
 // The web edition against the native program (not a test: prints what it measured).
 //   node bench/web_page.mjs SITE_DIR CHORVOX_BINARY
 // needs Debian's chromium and `npm ci` in tests/frontends/web/browser. Measures the time from loading
-// the page to the desktop waiting for a key, a 1000-step phase sweep drawn in the page and in
-// `chorvox headless`, and the size of the program's .wasm and .js.
+// the page to the desktop waiting for a key, a 1000-step phase sweep drawn in the page (the
+// first in a page, while the browser still compiles the program's hot code, and a second one
+// right after) and in `chorvox headless` (one core), and the size of the .wasm and .js.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -32,14 +33,23 @@ function nativeSweepMs() {
     return Number(process.hrtime.bigint() - start) / 1e6;
   };
   const times = [];
-  for (let i = 0; i < 5; ++i) times.push(run(`${toRange} Enter`) - run(toRange));
+  for (let i = 0; i < 21; ++i) times.push(run(`${toRange} Enter`) - run(toRange));
   fs.rmSync(work, { recursive: true, force: true });
   return median(times);
 }
 
 const server = await serveSite();
 const browser = await launchBrowser();
-const loads = [], sweeps = [];
+const loads = [], sweeps = [], again = [];
+// From the key to the cursor waiting, on the page's own clock.
+const sweepMs = (page) => page.evaluate(() => window.chorvoxPage.state.waitingSinceMs -
+  window.chorvoxPage.state.keyMs);
+async function sweepWith(page, key) {
+  await typeKeys(page, key);
+  await new Promise((r) => setTimeout(r, 20));
+  await waitIdle(page, 120000);
+  return sweepMs(page);
+}
 for (let i = 0; i < 5; ++i) {
   const page = await browser.newPage();
   await page.goto(server.url, { waitUntil: 'load' });
@@ -47,12 +57,11 @@ for (let i = 0; i < 5; ++i) {
   loads.push(await page.evaluate(() => window.chorvoxPage.state.desktopMs));
   await typeKeys(page, toRange);
   await waitIdle(page, 30000);
-  await typeKeys(page, 'Enter');
-  await new Promise((r) => setTimeout(r, 20));
-  await waitIdle(page, 120000);
-  // From the key to the cursor waiting, on the page's own clock.
-  sweeps.push(await page.evaluate(() => window.chorvoxPage.state.waitingSinceMs -
-    window.chorvoxPage.state.keyMs));
+  sweeps.push(await sweepWith(page, 'Enter'));
+  // Back to the menu and the same sweep again (the range is kept).
+  await typeKeys(page, 'Esc');
+  await waitIdle(page, 30000);
+  again.push(await sweepWith(page, 'P'));
   await page.close();
 }
 await browser.close();
@@ -61,6 +70,10 @@ await server.close();
 const size = (name) => fs.statSync(path.join(site, name)).size;
 const wasm = size('chorvox.wasm'), js = size('chorvox.js');
 console.log(`page load to the desktop:      ${median(loads).toFixed(0)} ms (median of 5)`);
-console.log(`1000-step phase sweep, page:   ${median(sweeps).toFixed(0)} ms (median of 5)`);
-console.log(`1000-step phase sweep, native: ${nativeSweepMs().toFixed(0)} ms (chorvox headless, median of 5)`);
+const native = nativeSweepMs();
+console.log(`1000-step phase sweep, page:   ${median(sweeps).toFixed(1)} ms the first, ` +
+  `${median(again).toFixed(1)} ms the second (medians of 5)`);
+console.log(`1000-step phase sweep, native: ${native.toFixed(1)} ms (chorvox headless, one core, median of 21)`);
+console.log(`page against native:           ${(median(sweeps) / native).toFixed(1)} x the first, ` +
+  `${(median(again) / native).toFixed(1)} x the second`);
 console.log(`chorvox.wasm + chorvox.js:     ${wasm} + ${js} = ${((wasm + js) / 1048576).toFixed(2)} MiB`);

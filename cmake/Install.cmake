@@ -51,8 +51,13 @@ set(CHORVOX_ICON_SIZES 16 22 24 32 48 64 128 256)
 # The binary finds the shipped files from its own place, so that a moved prefix still works.
 file(RELATIVE_PATH CHORVOX_SHIPPED_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/chorvox)
+# The window's module, likewise: in a folder of the program's own under the library folder.
+set(CHORVOX_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/chorvox)
+file(RELATIVE_PATH CHORVOX_MODULE_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBDIR}/chorvox)
 target_compile_definitions(chorvox_cli PRIVATE CHORVOX_APP_ID="${CHORVOX_APP_ID}"
-                           CHORVOX_SHIPPED_FROM_BINDIR="${CHORVOX_SHIPPED_FROM_BINDIR}")
+                           CHORVOX_SHIPPED_FROM_BINDIR="${CHORVOX_SHIPPED_FROM_BINDIR}"
+                           CHORVOX_MODULE_FROM_BINDIR="${CHORVOX_MODULE_FROM_BINDIR}")
 target_compile_definitions(chorvox PRIVATE CHORVOX_VERSION="${PROJECT_VERSION}"
                            CHORVOX_COPYRIGHT_FILE="${CMAKE_INSTALL_FULL_DOCDIR}/copyright")
 
@@ -122,6 +127,11 @@ add_custom_target(dist_files ALL DEPENDS ${ICON_FILES} ${DIST_DIR}/chorvox.1.gz
                                          ${DIST_DIR}/user-guide.md ${DIST_DIR}/changelog.gz)
 
 install(TARGETS chorvox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The window's module: `chorvox` and `chorvox window` load it from here (the path relative to
+# the program is built in, CHORVOX_MODULE_FROM_BINDIR), the batch commands never.
+install(TARGETS chorvox_sdl_module LIBRARY DESTINATION ${CHORVOX_MODULE_DIR})
+
 install(FILES ${RUN_DIR}/TIERE.DAT ${RUN_DIR}/CHORVOX.HLP ${CMAKE_SOURCE_DIR}/data/animals.csv
               ${CMAKE_SOURCE_DIR}/data/help.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/chorvox)

@@ -15,9 +15,12 @@ set(ONLY_computations model)
 set(ONLY_png platform)
 set(ONLY_audio platform)
 set(ONLY_vector platform)
-# The window knows only the platform; the page only what it runs.
+# The window knows only the platform; the page only what it runs; the command line reaches
+# the window only through the platform's window host (the window is a module it loads).
 set(ONLY_frontends/sdl platform png)
 set(ONLY_frontends/web platform model textui help dialogs screens program)
+set(ONLY_frontends/cli platform png audio vector model fitting computations textui help dialogs
+                        screens program)
 set(ONLY_textui platform)
 set(ONLY_help platform textui)
 # <header prefix>=<the one folder that may include it>

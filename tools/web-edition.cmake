@@ -27,6 +27,10 @@ find_package(Threads REQUIRED)
 # The program ends its runs and reports file errors with exceptions.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# WebAssembly SIMD, with emscripten's SSE2 headers: the fast paths written for SSE2 (the
+# response tables, the coupled iteration, the sweeps) run in the page too.
+add_compile_options(-msimd128 -msse2)
+add_link_options(-msimd128)
 
 add_subdirectory(src)
 
@@ -34,3 +38,14 @@ add_subdirectory(src)
 get_target_property(COMPUTATIONS_SOURCES chorvox_computations SOURCES)
 list(FILTER COMPUTATIONS_SOURCES EXCLUDE REGEX "sweep_parallel\\.cpp$")
 set_property(TARGET chorvox_computations PROPERTY SOURCES ${COMPUTATIONS_SOURCES})
+
+# The sweep's computation as WebAssembly for node, to hold against the native build of the
+# same bench program (bench/bench_sweep_alone.cpp): node build-web/bench_sweep_alone.js FILE.
+add_executable(bench_sweep_alone ${CMAKE_SOURCE_DIR}/bench/bench_sweep_alone.cpp)
+target_link_libraries(bench_sweep_alone PRIVATE chorvox_computations chorvox_model)
+target_link_options(bench_sweep_alone PRIVATE -O3 -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
+                    -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(bench_sweep_alone PROPERTIES SUFFIX ".js"
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set_property(TARGET bench_sweep_alone PROPERTY RULE_LAUNCH_LINK
+             "${CMAKE_COMMAND} -E env NODE_PATH=${CHORVOX_NODE_MODULES}")

@@ -7,9 +7,6 @@ namespace chorvox {
 namespace {
 
 constexpr size_t kBlockFrames = 8192;
-constexpr int kPulseBaseHz = 3000;
-constexpr int kLastPulsePhase = 18;
-constexpr int kSilencePhase = 20;
 
 }  // namespace
 
@@ -23,12 +20,7 @@ ChorusSound::ChorusSound(double stepMs, int rateHz, int channels, Sink sink)
 }
 
 void ChorusSound::Sound(int animal, int phase) {
-  int& hz = frequencyHz_[animal == 1 ? 0 : 1];
-  if (phase >= 0 && phase <= kLastPulsePhase && phase % 2 == 0) {
-    hz = kPulseBaseHz + phase;
-  } else if ((phase > 0 && phase < kLastPulsePhase && phase % 2 == 1) || phase == kSilencePhase) {
-    hz = 0;
-  }
+  if (const int hz = CallToneHz(phase); hz >= 0) frequencyHz_[animal == 1 ? 0 : 1] = hz;
 }
 
 void ChorusSound::StepDone(long step) {

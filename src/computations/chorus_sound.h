@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The chorus as sound, as the window plays it: each animal its own voice, a square wave that
-// the call sound switches per step (3000 + phase Hz on the even phases 0..18, silent on the
-// odd phases 1..17 and on 20, unchanged otherwise), at the simulation's true tempo. Step k
+// the call sound switches per step (CallToneHz), at the simulation's true tempo. Step k
 // starts at frame nearest(k x stepMs x rate / 1000), so the calls in the sound fall on the
 // frames of the simulation's events.
 #include <array>

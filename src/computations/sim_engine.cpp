@@ -9,8 +9,6 @@
 namespace chorvox {
 namespace {
 
-constexpr int kMinute = 6000;  // hundredths
-constexpr int kLateLimit = 3000;
 constexpr uint16_t kCallShownSteps = 20;
 
 struct LayoutTemplate {
@@ -70,6 +68,12 @@ double SimStepMs(const OscillatorPair& pair) {
   return static_cast<double>(pair[ref].animal.cycleLength) / pair[ref].cycleSteps;
 }
 
+int CallToneHz(int phase) {
+  if (phase >= 0 && phase <= 18 && phase % 2 == 0) return 3000 + phase;
+  if ((phase >= 1 && phase <= 17 && phase % 2 == 1) || phase == 20) return 0;
+  return -1;
+}
+
 void SimStep(SimAnimals& animals, const SimSwitches& switches, SimLayout& layout,
              SimObserver& observer) {
   for (int i = 1; i <= 2; ++i) {
@@ -81,7 +85,7 @@ void SimStep(SimAnimals& animals, const SimSwitches& switches, SimLayout& layout
     if (!switches.AnimalOn(i)) continue;
     if (a.phase == 0) observer.CallStarted(i);
     if (a.phase == kCallShownSteps) observer.CallShown(i);
-    if (switches.soundOn) observer.CallSound(a.phase);
+    if (switches.soundOn) observer.CallSound(i, a.phase);
   }
   for (int i = 1; i <= 2; ++i) {
     if (!(switches.couplingOn && switches.AnimalOn(1) && switches.AnimalOn(2) &&
@@ -117,37 +121,21 @@ uint16_t NextStimulusPhase(const SimAnimals& animals, int k, uint16_t c) {
   return r;
 }
 
-int NextStepTime(int scheduled, double stepMs) {
-  long long next = static_cast<long long>(std::floor(scheduled + stepMs / 10 + 0.5));
-  if (next >= kMinute) next -= kMinute;
-  // Only a step of a minute or more could leave the range; keep the clock's range anyway.
-  next %= kMinute;
-  if (next < 0) next += kMinute;
-  return static_cast<int>(next);
+double NextStepTime(double scheduledUs, double stepMs) {
+  // A step of no length (no cycle to take it from) is not paced.
+  return stepMs > 0 ? scheduledUs + stepMs * 1000 : scheduledUs;
 }
 
-bool StepTimeReached(int scheduled, int seconds, int hundredths) {
-  const int now = 100 * seconds + hundredths;
-  if (now >= scheduled) return now < scheduled + kLateLimit;
-  return now + kLateLimit < scheduled;
+bool StepTimeReached(double scheduledUs, int64_t nowUs) {
+  return static_cast<double>(nowUs) >= scheduledUs;
 }
 
-void StepSchedule::Advance(double stepMs) {
-  if (std::floor(stepMs / 10 + 0.5) >= 1 || !(stepMs > 0)) {
-    scheduled = NextStepTime(scheduled, stepMs);
-    return;
-  }
-  // Milliseconds carried over; the small tolerance keeps sums of decimal step lengths from
-  // falling just short of a whole hundredth.
-  carryMs += stepMs;
-  const double whole = std::floor(carryMs / 10 + 1e-9);
-  carryMs = std::max(0.0, carryMs - whole * 10);
-  scheduled = (scheduled + static_cast<int>(whole)) % kMinute;
+int64_t StepSchedule::DueClockUs() const {
+  return static_cast<int64_t>(std::ceil(dueUs));
 }
 
-void StepSchedule::LimitLag(int clockHundredths) {
-  const int lag = ((clockHundredths - scheduled) % kMinute + kMinute) % kMinute;
-  if (lag > kMaxLagHundredths && lag < kLateLimit) Start(clockHundredths);
+void StepSchedule::LimitLag(int64_t clockUs) {
+  if (static_cast<double>(clockUs) - dueUs > static_cast<double>(kMaxLagUs)) Start(clockUs);
 }
 
 std::vector<CouplingSwitchAt> MakeCouplingSchedule(const std::vector<long>& onAt,
@@ -176,28 +164,21 @@ std::vector<CouplingSwitchAt> MakeCouplingSchedule(const std::vector<long>& onAt
 
 namespace {
 
-// Hands the step rule's hooks on to a batch run's observer. The call sound comes for each
-// animal that is on, A first: `soundOf` names whose turn it is within the step.
+// Hands the step rule's hooks on to a batch run's observer.
 class RunHooks : public SimObserver {
  public:
-  RunHooks(SimRunObserver& observer, const SimSwitches& switches)
-      : observer_(observer), switches_(switches) {}
+  explicit RunHooks(SimRunObserver& observer) : observer_(observer) {}
   long step = 0;
-  int soundOf = 1;
   void CallStarted(int animal) override {
     observer_.Event(SimEvent{step, false, static_cast<uint8_t>(animal), 0});
   }
-  void CallSound(int phase) override {
-    while (soundOf < 2 && !switches_.AnimalOn(soundOf)) ++soundOf;
-    observer_.Sound(soundOf++, phase);
-  }
+  void CallSound(int animal, int phase) override { observer_.Sound(animal, phase); }
   void Stimulated(const StimulusEvent& e, const SimAnimals&) override {
     observer_.Event(SimEvent{step, true, e.who, e.phase});
   }
 
  private:
   SimRunObserver& observer_;
-  const SimSwitches& switches_;
 };
 
 class EventForwarder : public SimRunObserver {
@@ -225,7 +206,7 @@ void RunSimulation(const OscillatorPair& pair, const SimRunPlan& plan, SimRunObs
   sw.soundOn = plan.sound;
   const int late = plan.lateAnimal == 1 ? 1 : 2;
   if (plan.lateStep > 0) sw.AnimalOn(late) = false;
-  RunHooks hooks(observer, sw);
+  RunHooks hooks(observer);
   size_t next = 0;
   for (long step = 0; step < plan.steps; ++step) {
     for (; next < plan.switches.size() && plan.switches[next].step == step; ++next) {
@@ -237,7 +218,6 @@ void RunSimulation(const OscillatorPair& pair, const SimRunPlan& plan, SimRunObs
       animals[late].phase = 0;
     }
     hooks.step = step;
-    hooks.soundOf = 1;
     layout.recorderSteps = 0;  // no recorder here; keeps the count from growing without end
     SimStep(animals, sw, layout, hooks);
     observer.StepDone(step);

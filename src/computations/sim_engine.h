@@ -86,9 +86,15 @@ class SimObserver {
   virtual ~SimObserver() = default;
   virtual void CallStarted(int /*animal*/) {}  // an animal that is on starts a call (phase 0)
   virtual void CallShown(int /*animal*/) {}    // phase 20 of an animal that is on
-  virtual void CallSound(int /*phase*/) {}     // per step of an animal that is on, sound on
+  // Per step of an animal that is on, while sound is on.
+  virtual void CallSound(int /*animal*/, int /*phase*/) {}
   virtual void Stimulated(const StimulusEvent& /*event*/, const SimAnimals& /*animals*/) {}
 };
+
+// The call sound of an animal in the step of `phase`: a tone of 3000 + phase Hz on the even
+// phases 0..18, silence (0) on the odd phases 1..17 and on 20, and -1 (the tone left as it
+// is) otherwise, so that the last pulse lasts two steps.
+int CallToneHz(int phase);
 
 // One simulation step: call starts, coupling, and the phases and recorder count advanced.
 void SimStep(SimAnimals& animals, const SimSwitches& switches, SimLayout& layout,
@@ -98,29 +104,24 @@ void SimStep(SimAnimals& animals, const SimSwitches& switches, SimLayout& layout
 // running animals in unsigned 16-bit arithmetic.
 uint16_t NextStimulusPhase(const SimAnimals& animals, int k, uint16_t c);
 
-// The schedule, in hundredths of a second within the minute (0..5999).
-int NextStepTime(int scheduled, double stepMs);
-bool StepTimeReached(int scheduled, int seconds, int hundredths);
+// The real-time schedule on the device's monotonic clock, in microseconds: each step is due
+// exactly one step length (a real number of milliseconds) after the one before it.
+double NextStepTime(double scheduledUs, double stepMs);
+bool StepTimeReached(double scheduledUs, int64_t nowUs);
 
-// The schedule of the real-time loop. Steps of 5 ms and more advance it exactly as
-// NextStepTime does; shorter steps, which would advance it by 0 hundredths and leave the run
-// unpaced (then frozen for up to a minute), carry their fractions so that they still keep
-// real time on average.
+// The schedule of the real-time loop. A step whose work outlasts it makes the next one due
+// at once, and the lag is caught up step by step; a lag of more than a second (the process
+// was frozen or the machine suspended) restarts the schedule from the clock instead, so the
+// run neither races to catch up nor stands still.
 struct StepSchedule {
-  int scheduled = 0;
-  double carryMs = 0.0;
-  void Start(int clockHundredths) {
-    scheduled = clockHundredths;
-    carryMs = 0.0;
-  }
-  void Advance(double stepMs);
-  // Once the clock has reached the scheduled time: a lag up to 29 s is caught up step by
-  // step, but a schedule further behind (steps whose work outlasts them, such as the call
-  // sound on short steps) starts afresh from the clock, so that the lag never reaches the
-  // half minute at which the schedule would count as still to come and the run would stand
-  // still until the clock came round.
-  void LimitLag(int clockHundredths);
-  static constexpr int kMaxLagHundredths = 2900;
+  double dueUs = 0;  // when the next step is due
+  void Start(int64_t clockUs) { dueUs = static_cast<double>(clockUs); }
+  void Advance(double stepMs) { dueUs = NextStepTime(dueUs, stepMs); }
+  bool Reached(int64_t clockUs) const { return StepTimeReached(dueUs, clockUs); }
+  // The clock time at which the next step is due, to the microsecond it falls in.
+  int64_t DueClockUs() const;
+  void LimitLag(int64_t clockUs);
+  static constexpr int64_t kMaxLagUs = 1'000'000;
 };
 
 // Coupling switches at given steps (a switch at step s takes effect before step s), sorted.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The program's window on the outside world: keyboard, tone generator, delay and clock, and
-// showing the current screen. Two implementations: the desktop window (SDL) and the headless
-// device driven by a key script on a virtual clock.
+// The program's window on the outside world: keyboard, tone generator, delay and clocks, and
+// showing the current screen. Two implementations: the real-time device that every
+// interactive front end hosts (the desktop window, the page) and the headless device driven by
+// a key script on a virtual clock.
 #include <cstdint>
+#include <string>
 
 namespace chorvox {
 
@@ -32,6 +34,10 @@ constexpr int kHome = 71, kEnd = 79, kInsert = 82, kDelete = 83;
 
 class Device {
  public:
+  // The tone generator's voices: one per animal (0 = A, 1 = B), so that both can sound at
+  // once. The program's other sounds (the beep) use voice 0.
+  static constexpr int kVoices = 2;
+
   virtual ~Device() = default;
 
   // Waits for one key: a character code 1..255, or 0 followed (on the next call) by the
@@ -39,10 +45,26 @@ class Device {
   virtual int ReadKey() = 0;
   // True while a key (or the scan code of an extended key) waits; does not take it.
   virtual bool KeyPressed() = 0;
-  virtual void Sound(int frequencyHz) = 0;
-  virtual void NoSound() = 0;
+  // Sets `voice` (0..kVoices - 1) to a square wave of `frequencyHz`; 0 silences it.
+  virtual void Tone(int voice, int frequencyHz) = 0;
+  // A tone on voice 0.
+  void Sound(int frequencyHz) { Tone(0, frequencyHz); }
+  // Every voice silent at once: the speaker switched off.
+  virtual void NoSound() {
+    for (int voice = 0; voice < kVoices; ++voice) Tone(voice, 0);
+  }
   virtual void Delay(int delayMs) = 0;
   virtual TimeOfDay GetTime() = 0;
+  // A monotonic clock in microseconds, for pacing: it never jumps with the time of day.
+  virtual int64_t ClockUs() = 0;
+  // Rests until ClockUs reaches `clockUs` or a key waits, whichever comes first (at once
+  // when either holds already); returns ClockUs then.
+  virtual int64_t WaitUntil(int64_t clockUs) = 0;
+  // The simulation's own sound switch, for a front end that shows it (default: none does).
+  virtual void SoundSwitched(bool /*on*/) {}
+  // The line that ends the program after a failed file operation, for a front end whose user
+  // may have no terminal to read it on (it is on standard error already).
+  virtual void ShowFatalError(const std::string& /*line*/) {}
 
   // The screens the device shows: the graphics screen while it is open, else the text page.
   void Attach(const TextPage* text, const Surface* graphics) {

@@ -147,27 +147,39 @@ bool HeadlessDevice::KeyPressed() {
   return NextKeyReady();
 }
 
-void HeadlessDevice::Record(int frequencyHz) {
+int HeadlessDevice::CurrentFrequency(int voice) const {
+  return voice >= 0 && voice < kVoices ? frequencyHz_[static_cast<size_t>(voice)] : 0;
+}
+
+void HeadlessDevice::Tone(int voice, int frequencyHz) {
+  if (voice < 0 || voice >= kVoices) return;
+  int& current = frequencyHz_[static_cast<size_t>(voice)];
+  if (current == frequencyHz) return;  // the tone goes on as it was: no change to record
+  current = frequencyHz;
   if (!recordSounds_) return;
   if (sounds_.size() >= kMaxSoundEvents) {
     sounds_.erase(sounds_.begin(),
                   sounds_.begin() + static_cast<std::ptrdiff_t>(kMaxSoundEvents / 2));
   }
-  sounds_.push_back({nowUs_, frequencyHz});
-}
-
-void HeadlessDevice::Sound(int frequencyHz) {
-  frequencyHz_ = frequencyHz;
-  Record(frequencyHz);
-}
-
-void HeadlessDevice::NoSound() {
-  frequencyHz_ = 0;
-  Record(0);
+  sounds_.push_back({nowUs_, voice, frequencyHz});
 }
 
 void HeadlessDevice::Delay(int delayMs) {
   Advance(static_cast<int64_t>(std::max(delayMs, 0)) * 1000);
+}
+
+int64_t HeadlessDevice::ClockUs() {
+  Advance(kPollUs);
+  return nowUs_;
+}
+
+int64_t HeadlessDevice::WaitUntil(int64_t clockUs) {
+  if (NextKeyReady()) return nowUs_;
+  int64_t until = clockUs;
+  // The next key, or the end of the script after a final wait, comes first.
+  if (pendingScan_ < 0 && !script_.empty()) until = std::min(until, availableAtUs_);
+  Advance(std::max<int64_t>(until - nowUs_, 0));
+  return nowUs_;
 }
 
 TimeOfDay HeadlessDevice::GetTime() {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A device without a display: keys come from a script, time is virtual. Virtual time passes
-// with Delay, with every poll of the clock or the keyboard (one millisecond each), and while
-// the program waits for a key that the script holds back with a wait.
+// with Delay, with every poll of the clock or the keyboard (one millisecond each), while the
+// program waits for a key that the script holds back with a wait, and up to the time a
+// WaitUntil names (or the next key's, if that comes first).
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -30,8 +32,10 @@ struct ScriptKey {
 // Throws std::invalid_argument naming a token it does not know.
 std::vector<ScriptKey> ParseKeyScript(std::string_view tokens);
 
+// A change of one voice of the tone generator.
 struct SoundEvent {
   int64_t timeUs = 0;
+  int voice = 0;
   int frequencyHz = 0;  // 0 = silence
   bool operator==(const SoundEvent&) const = default;
 };
@@ -43,10 +47,11 @@ class HeadlessDevice : public Device {
 
   int ReadKey() override;
   bool KeyPressed() override;
-  void Sound(int frequencyHz) override;
-  void NoSound() override;
+  void Tone(int voice, int frequencyHz) override;
   void Delay(int delayMs) override;
   TimeOfDay GetTime() override;
+  int64_t ClockUs() override;
+  int64_t WaitUntil(int64_t clockUs) override;
 
   // Appends keys to the script (tests feed keys step by step).
   void AddKeys(std::string_view tokens);
@@ -57,18 +62,18 @@ class HeadlessDevice : public Device {
   }
 
   int64_t NowUs() const { return nowUs_; }
-  // The recorded tones, the latest kMaxSoundEvents at most (older ones are dropped in halves).
+  // The recorded tones: every change of a voice, the latest kMaxSoundEvents at most (older
+  // ones are dropped in halves).
   static constexpr size_t kMaxSoundEvents = size_t{1} << 20;
   const std::vector<SoundEvent>& Sounds() const { return sounds_; }
   void ClearSounds() { sounds_.clear(); }
   void SetRecordSounds(bool on) { recordSounds_ = on; }
-  int CurrentFrequency() const { return frequencyHz_; }
+  int CurrentFrequency(int voice = 0) const;
   // How long virtual time may pass with only polls once the script is used up.
   void SetIdleLimitUs(int64_t us) { idleLimitUs_ = us; }
 
  private:
   void Advance(int64_t us);
-  void Record(int frequencyHz);
   void ArmNextKey();
   bool NextKeyReady() const;
 
@@ -79,7 +84,7 @@ class HeadlessDevice : public Device {
   int64_t exhaustedSinceUs_ = -1;
   int64_t idleLimitUs_ = 60'000'000;
   int pendingScan_ = -1;
-  int frequencyHz_ = 0;
+  std::array<int, kVoices> frequencyHz_{};
   bool recordSounds_ = true;
   std::vector<SoundEvent> sounds_;
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What a real-time device shows now: the active screen as it was last drawn and the blink
-// phase it was drawn in, so that frames that would change nothing are skipped; and the
-// blink clock both devices keep.
+// What the real-time device shows now: the active screen as it was last drawn and the blink
+// phase it was drawn in, so that frames that would change nothing are skipped; and its
+// blink clock.
 #include <cstdint>
 #include <vector>
 

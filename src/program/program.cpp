@@ -2,6 +2,7 @@
 #include "program/program.h"
 
 #include <iostream>
+#include <string>
 
 #include "dialogs/selection_dialogs.h"
 #include "model/oscillator.h"
@@ -71,7 +72,9 @@ int RunProgram(Platform& p) {
     RunMainLoop(p);
   } catch (const IoError& e) {
     p.device.NoSound();
-    std::cerr << DescribeIoError(e) << '\n';
+    const std::string line = DescribeIoError(e);
+    std::cerr << line << '\n';
+    p.device.ShowFatalError(line);
     return e.errorNumber();
   }
   p.text.SetTextMode(3);

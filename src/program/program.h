@@ -6,7 +6,8 @@
 namespace chorvox {
 
 // Runs the program on the given platform until Quit; returns the exit code (0 on Quit, the
-// system's error number after a failed file operation, with one line on standard error).
+// system's error number after a failed file operation, with one line on standard error that
+// the device also shows).
 int RunProgram(Platform& p);
 
 void RunChorusingMenu(Platform& p);

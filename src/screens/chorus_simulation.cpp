@@ -22,7 +22,7 @@ class ScreenObserver : public SimObserver {
     RecordCall(p_, animals_[i].colour, layout_, i);
   }
   void CallShown(int i) override { ShowCallIndicator(p_, animals_[i], layout_, false); }
-  void CallSound(int phase) override { chorvox::CallSound(p_, phase); }
+  void CallSound(int i, int phase) override { chorvox::CallSound(p_, i, phase); }
   void Stimulated(const StimulusEvent& event, const SimAnimals& animals) override {
     if (mode_ != SimulationMode::kSimulation) OnStimulus(p_, trace_, mode_, animals, event);
   }
@@ -68,6 +68,7 @@ void SetUpRun(Platform& p, SimRun& run) {
   BuildSimulationScreen(p, run.layout, run.animals);
   DrawLivePanels(p, run.pair, run.mode);
   ShowCouplingStatus(p, false);
+  p.device.SoundSwitched(false);
 }
 
 void ToggleAnimal(Platform& p, SimRun& run, int i) {
@@ -106,17 +107,8 @@ void RestoreScreen(Platform& p, SimRun& run) {
 
 }  // namespace
 
-int ClockHundredths(const TimeOfDay& t) {
-  return 100 * t.seconds + t.hundredths;
-}
-
-void CallSound(Platform& p, int phase) {
-  if (phase >= 0 && phase <= 18 && phase % 2 == 0) {
-    p.device.Sound(3000 + phase);
-  } else if ((phase >= 1 && phase <= 17 && phase % 2 == 1) || phase == 20) {
-    p.device.NoSound();
-  }
-  p.device.Delay(10);
+void CallSound(Platform& p, int animal, int phase) {
+  if (const int hz = CallToneHz(phase); hz >= 0) p.device.Tone(animal - 1, hz);
 }
 
 void PauseSimulation(Platform& p, bool couplingOn) {
@@ -139,7 +131,7 @@ int RunSteps(Platform& p, SimAnimals& animals, SimSwitches& switches, Simulation
   int key = 'X';
   trace.Reset();
   StepSchedule schedule;
-  schedule.Start(ClockHundredths(device.GetTime()));
+  schedule.Start(device.ClockUs());
   ScreenObserver observer(p, animals, layout, trace, mode);
   for (;;) {
     if (device.KeyPressed()) {
@@ -151,19 +143,20 @@ int RunSteps(Platform& p, SimAnimals& animals, SimSwitches& switches, Simulation
       }
       if (key == 'P') {
         PauseSimulation(p, switches.couplingOn);
-        schedule.Start(ClockHundredths(device.GetTime()));
+        schedule.Start(device.ClockUs());
       } else if (key == 'S') {
         device.NoSound();
         switches.soundOn = !switches.soundOn;
+        device.SoundSwitched(switches.soundOn);
       }
     } else {
+      // The step waits for its time; a key that comes first takes this pass, and the step
+      // follows at its time in the next one.
+      const int64_t now = device.WaitUntil(schedule.DueClockUs());
+      if (!schedule.Reached(now)) continue;
+      schedule.LimitLag(now);
       SimStep(animals, switches, layout, observer);
       schedule.Advance(stepMs);
-      TimeOfDay now;
-      do {
-        now = device.GetTime();
-      } while (!StepTimeReached(schedule.scheduled, now.seconds, now.hundredths));
-      schedule.LimitLag(ClockHundredths(now));
     }
     if (EndsRunSteps(key)) return key;
   }
@@ -182,6 +175,7 @@ void RunChorusSimulation(Platform& p, OscillatorPair pair, SimulationMode mode) 
     if (key == 'R') RestoreScreen(p, run);
     p.device.NoSound();
   } while (key != key::kEsc);
+  p.device.SoundSwitched(false);
 }
 
 void RenderSimulationScreen(Platform& p, const OscillatorPair& pair,

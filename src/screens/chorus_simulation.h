@@ -17,11 +17,10 @@ void RunChorusSimulation(Platform& p, OscillatorPair pair, SimulationMode mode);
 int RunSteps(Platform& p, SimAnimals& animals, SimSwitches& switches, SimulationMode mode,
              double stepMs, SimLayout& layout, LiveTrace& trace);
 
-// The clock in hundredths of a second within the minute (0..5999), as the schedule counts.
-int ClockHundredths(const TimeOfDay& t);
-
-// The speaker pattern of one step of a call, then a 10 ms delay.
-void CallSound(Platform& p, int phase);
+// The pattern of one step of a call of `animal` (1 = A, 2 = B) on the animal's own voice:
+// ten pulses rising from 3000 to 3018 Hz, one step each, the last one two steps long. It
+// never holds the step.
+void CallSound(Platform& p, int animal, int phase);
 // Silences the speaker and waits for "P" (or Esc, which only ends the pause).
 void PauseSimulation(Platform& p, bool couplingOn);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/sim_fixtures.h"
 
 namespace chorvox {
@@ -186,7 +188,8 @@ TEST(SimStep, AnimalOffKeepsCyclingUnseenAndCouplingStops) {
     }
   }
   EXPECT_EQ(run.log.Of('S').size(), 160u);  // A's sound only
-  EXPECT_EQ(run.animals[2].phase, 10);      // B started a new cycle at step 150
+  for (const Entry& e : run.log.Of('S')) EXPECT_EQ(e.animal, 1) << e.step;
+  EXPECT_EQ(run.animals[2].phase, 10);  // B started a new cycle at step 150
   EXPECT_EQ(run.animals[2].cycleEnd, 150);
 }
 
@@ -232,77 +235,74 @@ TEST(NextStimulusPhase, FollowsTheCouplingMapRule) {
   EXPECT_EQ(NextStimulusPhase(animals, 1, 9), 25);
 }
 
-TEST(Clock, NextStepTimeRoundsHalvesUpAndRollsOver) {
+TEST(Clock, NextStepTimeIsTheStepLengthLaterToTheMicrosecond) {
   struct Case {
-    int scheduled;
-    double stepMs;
-    int next;
+    double scheduledUs, stepMs, nextUs;
   };
-  const Case cases[] = {{0, 5, 1},     {0, 14.99, 1},    {0, 15, 2},           {0, 20, 2},
-                        {0, 24.99, 2}, {0, 25, 3},       {100, 4.99, 100},     {5999, 20, 1},
-                        {5998, 20, 0}, {5997, 20, 5999}, {3000, 327.675, 3033}};
+  // Steps keep their real length: no rounding to the clock's resolution, no roll-over.
+  const Case cases[] = {{0, 5, 5000},
+                        {0, 12.6, 12600},
+                        {1000, 4.99, 5990},
+                        {0, 0.005, 5},
+                        {7.25, 10, 10007.25},
+                        {0, 0, 0},
+                        {3e11, 327.675, 3e11 + 327675}};
   for (const Case& c : cases) {
-    EXPECT_EQ(NextStepTime(c.scheduled, c.stepMs), c.next) << c.scheduled << " + " << c.stepMs;
+    EXPECT_DOUBLE_EQ(NextStepTime(c.scheduledUs, c.stepMs), c.nextUs)
+        << c.scheduledUs << " + " << c.stepMs;
   }
 }
 
-TEST(Clock, StepTimeReachedCountsUpToThirtySecondsLateAsReached) {
+TEST(Clock, StepTimeIsReachedOnceTheClockHasCome) {
   struct Case {
-    int scheduled, seconds, hundredths;
+    double scheduledUs;
+    int64_t nowUs;
     bool reached;
   };
-  const Case cases[] = {
-      {1, 59, 99, false},    {1, 0, 0, false},      {1, 0, 1, true},      {1, 30, 0, true},
-      {1, 30, 1, false},     {5999, 59, 99, true},  {5999, 0, 0, true},   {5999, 29, 98, true},
-      {5999, 29, 99, false}, {4000, 39, 99, false}, {4000, 10, 0, false}, {4000, 9, 99, true},
-  };
+  const Case cases[] = {{1000, 999, false},
+                        {1000, 1000, true},
+                        {1000.5, 1000, false},
+                        {1000.5, 1001, true},
+                        {1000, 61'000'000, true}};
   for (const Case& c : cases) {
-    EXPECT_EQ(StepTimeReached(c.scheduled, c.seconds, c.hundredths), c.reached)
-        << c.scheduled << " at " << c.seconds << "." << c.hundredths;
+    EXPECT_EQ(StepTimeReached(c.scheduledUs, c.nowUs), c.reached)
+        << c.scheduledUs << " at " << c.nowUs;
   }
 }
 
-TEST(StepSchedule, FromFiveMillisecondsOnAdvancesAsNextStepTime) {
-  for (const double stepMs : {5.0, 7.5, 14.99, 15.0, 20.0, 24.5, 100.0}) {
+TEST(StepSchedule, AThousandStepsOfAnAnimalsLengthTakeItsTimeExactly) {
+  // 2520 ms over 200 steps: 12.6 ms a step, 200 steps a cycle of 2.52 s.
+  for (const double stepMs : {12.6, 10.0, 0.01, 327.675}) {
     StepSchedule s;
-    s.Start(5990);
-    int expected = 5990;
-    for (int i = 0; i < 50; ++i) {
-      s.Advance(stepMs);
-      expected = NextStepTime(expected, stepMs);
-      ASSERT_EQ(s.scheduled, expected) << stepMs << " step " << i;
-    }
+    s.Start(5'000'000);
+    for (int i = 0; i < 1000; ++i) s.Advance(stepMs);
+    EXPECT_NEAR(s.dueUs, 5'000'000 + 1000 * stepMs * 1000, 1e-3) << stepMs;
   }
 }
 
-TEST(StepSchedule, ShorterStepsCarryTheirFractionsAndStillAdvance) {
+TEST(StepSchedule, TheClockTimeToWaitForIsTheFirstAtWhichTheStepIsDue) {
+  for (const double stepMs : {12.6, 0.0004, 10.0}) {
+    StepSchedule s;
+    s.Start(1000);
+    s.Advance(stepMs);
+    const int64_t due = s.DueClockUs();
+    EXPECT_TRUE(s.Reached(due)) << stepMs;
+    EXPECT_FALSE(s.Reached(due - 1)) << stepMs;
+  }
+}
+
+TEST(StepSchedule, ALagOfMoreThanASecondRestartsFromTheClock) {
   struct Case {
-    double stepMs;
-    int steps;
-    int advanced;  // hundredths
+    int64_t dueUs, clockUs, afterUs;
   };
   const Case cases[] = {
-      {2.5, 4, 1}, {2.5, 400, 100}, {4.0, 5, 2}, {1.0, 1000, 100}, {4.99, 1000, 499}};
+      {1000, 1000, 1000},           {1000, 500'000, 1000},          {1000, 1'001'000, 1000},
+      {1000, 1'001'001, 1'001'001}, {1000, 61'000'000, 61'000'000}, {5'000'000, 1000, 5'000'000}};
   for (const Case& c : cases) {
     StepSchedule s;
-    s.Start(5950);
-    for (int i = 0; i < c.steps; ++i) s.Advance(c.stepMs);
-    EXPECT_EQ(s.scheduled, (5950 + c.advanced) % 6000) << c.stepMs;
-  }
-}
-
-TEST(StepSchedule, LagNearTheHalfMinuteRestartsFromTheClock) {
-  struct Case {
-    int scheduled, clock, after;
-  };
-  const Case cases[] = {{1000, 1000, 1000}, {1000, 1100, 1000}, {1000, 3900, 1000},
-                        {1000, 3901, 3901}, {5950, 2850, 5950}, {5950, 2851, 2851},
-                        {1000, 3999, 3999}, {1000, 900, 1000}};  // not yet reached: nothing to do
-  for (const Case& c : cases) {
-    StepSchedule s;
-    s.Start(c.scheduled);
-    s.LimitLag(c.clock);
-    EXPECT_EQ(s.scheduled, c.after) << c.scheduled << " at " << c.clock;
+    s.Start(c.dueUs);
+    s.LimitLag(c.clockUs);
+    EXPECT_EQ(s.dueUs, static_cast<double>(c.afterUs)) << c.dueUs << " at " << c.clockUs;
   }
 }
 

@@ -125,6 +125,8 @@ TEST_F(InstallTest, EveryFileIsWhereItBelongs) {
   const fs::path binary = prefix_ / "bin/chorvox";
   ASSERT_TRUE(fs::is_regular_file(binary));
   EXPECT_EQ(::access(binary.c_str(), X_OK), 0);
+  // The window's module, which the program loads from its own place.
+  EXPECT_TRUE(fs::is_regular_file(prefix_ / CHORVOX_MODULE_DIR / "chorvox-sdl.so"));
 
   // The shipped data and their sources, byte for byte.
   const std::pair<fs::path, fs::path> copies[] = {

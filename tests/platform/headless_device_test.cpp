@@ -140,20 +140,51 @@ TEST(HeadlessDevice, ClockStartsAtItsTimeOfDayAndWrapsAtMidnight) {
   EXPECT_EQ(t.hundredths, 0);
 }
 
-TEST(HeadlessDevice, SoundsAreRecordedWithTheirVirtualTimes) {
+TEST(HeadlessDevice, EveryChangeOfAVoiceIsRecordedWithItsVirtualTime) {
   HeadlessDevice d = DeviceWith("a");
   d.Sound(3000);
+  d.Tone(1, 3000);
   d.Delay(10);
-  d.NoSound();
+  d.Tone(0, 0);
+  d.Tone(0, 0);  // silent already: no change
   d.Delay(10);
   d.Sound(3002);
-  EXPECT_EQ(d.CurrentFrequency(), 3002);
-  const std::vector<SoundEvent> expected = {{0, 3000}, {10'000, 0}, {20'000, 3002}};
+  d.Tone(1, 3000);  // sounding on: no change
+  d.Tone(2, 500);   // no such voice
+  EXPECT_EQ(d.CurrentFrequency(0), 3002);
+  EXPECT_EQ(d.CurrentFrequency(1), 3000);
+  d.NoSound();  // both voices
+  const std::vector<SoundEvent> expected = {{0, 0, 3000},      {0, 1, 3000},   {10'000, 0, 0},
+                                            {20'000, 0, 3002}, {20'000, 0, 0}, {20'000, 1, 0}};
   EXPECT_EQ(d.Sounds(), expected);
   d.SetRecordSounds(false);
-  d.NoSound();
-  EXPECT_EQ(d.Sounds().size(), 3u);
-  EXPECT_EQ(d.CurrentFrequency(), 0);
+  d.Sound(1000);
+  EXPECT_EQ(d.Sounds().size(), expected.size());
+  EXPECT_EQ(d.CurrentFrequency(), 1000);
+}
+
+TEST(HeadlessDevice, WaitUntilLetsVirtualTimeJumpToTheTimeOrTheNextKey) {
+  HeadlessDevice d = DeviceWith("a wait:2 b");
+  d.ReadKey();
+  EXPECT_EQ(d.WaitUntil(500'000), 500'000);
+  EXPECT_EQ(d.WaitUntil(400'000), 500'000);          // passed already: at once
+  EXPECT_EQ(d.ClockUs(), 501'000);                   // a reading of the clock is a poll
+  EXPECT_EQ(d.WaitUntil(9 * kSecond), 2 * kSecond);  // b comes first
+  EXPECT_TRUE(d.KeyPressed());
+  EXPECT_EQ(d.WaitUntil(9 * kSecond), 2 * kSecond + 1000);  // a key waits: at once
+  EXPECT_EQ(d.ReadKey(), 'b');
+}
+
+TEST(HeadlessDevice, WaitUntilEndsTheScriptAsPollingDoes) {
+  // After a final wait, at its end; after the last key, once the idle limit has passed.
+  HeadlessDevice ending = DeviceWith("a wait:5");
+  ending.ReadKey();
+  EXPECT_THROW(ending.WaitUntil(60 * kSecond), ScriptEnded);
+  EXPECT_EQ(ending.NowUs(), 5 * kSecond);
+  HeadlessDevice idle = DeviceWith("a");
+  idle.ReadKey();
+  EXPECT_EQ(idle.WaitUntil(59 * kSecond), 59 * kSecond);
+  EXPECT_THROW(idle.WaitUntil(61 * kSecond), ScriptEnded);
 }
 
 }  // namespace

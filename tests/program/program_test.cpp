@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "platform/cp437.h"
+#include "platform/realtime_device.h"
 #include "program/desktop.h"
+#include "support/fake_host.h"
 #include "support/program_run.h"
 #include "support/text_fixture.h"
 
@@ -177,6 +179,22 @@ TEST(Program, MissingHelpFileEndsTheProgramAtF1) {
   const ProgramRun run = RunKeys("F1 Q");
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(run.exitCode, ENOENT);
+  EXPECT_NE(err.find("CHORVOX.HLP"), std::string::npos) << err;
+}
+
+// On the real-time device, the line that ends the program reaches the host too: the window
+// shows it in a message box, for a program started from the desktop's menu.
+TEST(Program, TheLineThatEndsTheProgramIsShownByTheRealTimeHost) {
+  ScratchDir dir(false);
+  FakeHost host;
+  host.keys = {{0, {0, 59}}};  // F1: the help file is read
+  RealTimeDevice device(host);
+  Platform p(device);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunProgram(p), ENOENT);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(host.fatalErrors.size(), 1u);
+  EXPECT_EQ(host.fatalErrors[0] + "\n", err);
   EXPECT_NE(err.find("CHORVOX.HLP"), std::string::npos) << err;
 }
 

@@ -48,10 +48,11 @@ class SoakObserver : public SimObserver {
       Fault("recorder count " + std::to_string(layout_.recorderSteps) + " after a call");
     }
   }
-  void CallSound(int phase) override {
-    chorvox::CallSound(p_, phase);
-    if (!switches_.soundOn || !CallPatternFrequency(device_.CurrentFrequency())) {
-      Fault("speaker at " + std::to_string(device_.CurrentFrequency()) + " Hz");
+  void CallSound(int i, int phase) override {
+    chorvox::CallSound(p_, i, phase);
+    const int hz = device_.CurrentFrequency(i - 1);
+    if (!switches_.soundOn || !CallPatternFrequency(hz)) {
+      Fault("voice " + std::to_string(i - 1) + " at " + std::to_string(hz) + " Hz");
     }
     ++soundSteps;
   }
@@ -91,7 +92,7 @@ TEST(Soak, TenMillionStepsWithRandomSwitches) {
   const OscillatorPair pair = UsablePair(1, 2);
   HeadlessDevice device;
   device.SetRecordSounds(false);
-  device.SetIdleLimitUs(INT64_MAX);  // the call sound's delays pass virtual time
+  device.SetIdleLimitUs(INT64_MAX);  // nothing here may end the run but its steps
   Platform p(device);
   constexpr SimulationMode kMode = SimulationMode::kSimulation;
   SimLayout layout = MakeSimLayout(kMode);
@@ -143,7 +144,9 @@ TEST(Soak, TenMillionStepsWithRandomSwitches) {
       if (a.phase > a.cycleEnd + 1) ++phaseFaults;
       if (a.phase == 1) lastCall = step;
     }
-    if (!switches.soundOn && device.CurrentFrequency() != 0) ++phaseFaults;
+    if (!switches.soundOn && (device.CurrentFrequency(0) != 0 || device.CurrentFrequency(1) != 0)) {
+      ++phaseFaults;
+    }
   }
   EXPECT_EQ(observer.faults, 0) << observer.firstFault;
   EXPECT_EQ(phaseFaults, 0);
@@ -168,7 +171,8 @@ TEST(Soak, RealTimeLoopWithKeysInEveryMode) {
     Platform p(device);
     RunChorusSimulation(p, pair, static_cast<SimulationMode>(mode));
     EXPECT_TRUE(device.ScriptUsedUp());
-    EXPECT_EQ(device.CurrentFrequency(), 0);
+    EXPECT_EQ(device.CurrentFrequency(0), 0);
+    EXPECT_EQ(device.CurrentFrequency(1), 0);
     EXPECT_GE(device.NowUs(), 121'000'000);
     EXPECT_TRUE(p.gfx.IsOpen());
   }
@@ -193,7 +197,8 @@ TEST(Soak, RealTimeLoopThroughMidnight) {
   Platform p(device);
   RunChorusSimulation(p, pair, SimulationMode::kCouplingMap);
   EXPECT_TRUE(device.ScriptUsedUp());
-  EXPECT_EQ(device.CurrentFrequency(), 0);
+  EXPECT_EQ(device.CurrentFrequency(0), 0);
+  EXPECT_EQ(device.CurrentFrequency(1), 0);
   EXPECT_GE(device.NowUs(), totalS * 1'000'000);
 }
 

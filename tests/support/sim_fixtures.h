@@ -23,7 +23,7 @@ struct StepLog : SimObserver {
   std::vector<Entry> entries;
   void CallStarted(int a) override { entries.push_back({step, 'C', a, 0}); }
   void CallShown(int a) override { entries.push_back({step, 'G', a, 0}); }
-  void CallSound(int phase) override { entries.push_back({step, 'S', 0, phase}); }
+  void CallSound(int a, int phase) override { entries.push_back({step, 'S', a, phase}); }
   void Stimulated(const StimulusEvent& e, const SimAnimals&) override {
     entries.push_back({step, 'X', e.who, e.phase});
   }

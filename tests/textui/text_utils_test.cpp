@@ -22,8 +22,8 @@ TEST_F(ShellTest, BeepIsA1000HzToneOf250Ms) {
   const int64_t start = device.NowUs();
   Beep(p);
   ASSERT_EQ(device.Sounds().size(), 2u);
-  EXPECT_EQ(device.Sounds()[0], (SoundEvent{start, 1000}));
-  EXPECT_EQ(device.Sounds()[1], (SoundEvent{start + 250'000, 0}));
+  EXPECT_EQ(device.Sounds()[0], (SoundEvent{start, 0, 1000}));
+  EXPECT_EQ(device.Sounds()[1], (SoundEvent{start + 250'000, 0, 0}));
   EXPECT_EQ(device.CurrentFrequency(), 0);
 }
 

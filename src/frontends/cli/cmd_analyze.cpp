@@ -29,7 +29,22 @@ using Json = nlohmann::ordered_json;
 
 constexpr long kMostSteps = 100000;
 constexpr long kMostJobs = 1024;
-constexpr size_t kColumnsPerChunk = 4096;  // bounds the memory of very long sweeps
+// Without --jobs, a thread for every so many columns, up to all cores: starting threads (on
+// cores that were idle) costs more than a short sweep's whole computation.
+constexpr size_t kColumnsPerDefaultThread = 1024;
+
+unsigned DefaultJobs(size_t columns) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp<size_t>(columns / kColumnsPerDefaultThread, 1, cores));
+}
+
+// Columns are computed in chunks of this many a thread (4096 at most), so that a sweep's
+// memory stays small and is used again (first touches of fresh memory cost as much as a
+// short sweep's computation), while each thread still gets plenty of columns.
+constexpr size_t kColumnsPerThread = 128;
+constexpr size_t kColumnsPerChunk = 4096;
+// The text is handed on in pieces of about this size, so its buffer never grows large.
+constexpr size_t kOutputPieceBytes = 32 << 10;
 
 struct PairArgs {
   std::string animals = "TIERE.DAT";
@@ -205,18 +220,19 @@ int RunSweep(const SweepArgs& args) {
   if (!csv && args.format != "json") {
     throw UsageError("--format: " + Quoted(args.format) + " is not json or csv");
   }
-  const unsigned jobs = args.jobs.empty()
-                            ? std::max(1u, std::thread::hardware_concurrency())
-                            : static_cast<unsigned>(WholeOption("--jobs", args.jobs, 1, kMostJobs));
+  const unsigned given =
+      args.jobs.empty() ? 0 : static_cast<unsigned>(WholeOption("--jobs", args.jobs, 1, kMostJobs));
   const long steps = args.steps.empty() ? 200 : WholeOption("--steps", args.steps, 1, kMostSteps);
   const AnimalRecord a = OscillatorOption("--a", args.pair.a, args.pair.animals);
   const AnimalRecord b = OscillatorOption("--b", args.pair.b, args.pair.animals, true);
   const SweepRange range =
       ResolveSweepRange(a, b, args.minFactor, args.maxFactor, static_cast<uint32_t>(steps));
   const SweepPlan& plan = range.plan;
+  const unsigned jobs = given > 0 ? given : DefaultJobs(size_t{plan.columns} + 1);
 
   OutputFile sink(args.pair.output);
   std::string out;
+  out.reserve(2 * kOutputPieceBytes);
   if (csv) {
     out = "j,cycleLengthB,ratio,oscillator,step,phase,deviation,relativeCycle\n";
   } else {
@@ -235,9 +251,10 @@ int RunSweep(const SweepArgs& args) {
   }
   const AnimalPair animals{a, b};
   const size_t total = size_t{plan.columns} + 1;
-  std::vector<SweepColumn> columns(std::min(total, kColumnsPerChunk));
-  for (size_t first = 0; first < total; first += kColumnsPerChunk) {
-    columns.resize(std::min(kColumnsPerChunk, total - first));
+  const size_t chunk = std::min(kColumnsPerChunk, kColumnsPerThread * jobs);
+  std::vector<SweepColumn> columns(std::min(total, chunk));
+  for (size_t first = 0; first < total; first += chunk) {
+    columns.resize(std::min(chunk, total - first));
     ComputeSweepColumns(animals, plan, kind, static_cast<uint32_t>(first), columns, jobs);
     for (const SweepColumn& col : columns) {
       if (csv) {
@@ -246,9 +263,11 @@ int RunSweep(const SweepArgs& args) {
         if (col.j > 0) out += ',';
         AppendColumnJson(out, col);
       }
+      if (out.size() >= kOutputPieceBytes) {
+        sink.Write(out);
+        out.clear();
+      }
     }
-    sink.Write(out);
-    out.clear();
   }
   if (!csv) out += "]}\n";
   sink.Write(out);
@@ -275,7 +294,8 @@ void RegisterAnalyzeCommands(CLI::App& app, int& exitCode) {
   sweep->add_option("--max", sweepArgs->maxFactor, "Largest cycle length of B, times A's");
   sweep->add_option("--steps", sweepArgs->steps, "Requested number of steps (1..100000)");
   sweep->add_option("--format", sweepArgs->format, "json or csv");
-  sweep->add_option("--jobs", sweepArgs->jobs, "Threads (default: all cores)");
+  sweep->add_option("--jobs", sweepArgs->jobs,
+                    "Threads (default: one per 1024 columns, at most all cores)");
   sweep->callback(
       [sweepArgs, &exitCode] { exitCode = RunGuarded([&] { return RunSweep(*sweepArgs); }); });
 

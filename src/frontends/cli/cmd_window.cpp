@@ -7,15 +7,23 @@
 
 #include "frontends/cli/commands.h"
 #include "frontends/cli/work_dir.h"
-#include "frontends/sdl/sdl_device.h"
 #include "platform/errors.h"
 #include "platform/output_file.h"
+#include "platform/realtime_device.h"
+#include "platform/window_host.h"
 #include "program/program.h"
 
 namespace chorvox::cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The window's module of this process's own binary, as installed or in the build folder.
+fs::path OwnWindowModule() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return WindowModulePath(ec ? fs::path("chorvox") : self, CHORVOX_MODULE_FROM_BINDIR);
+}
 
 // The window in the working directory, whose files are named as `shown`/name: an earlier
 // version's unchanged files brought up to date, and the directory checked before any window
@@ -34,22 +42,30 @@ int StartWindow(const fs::path& shown, const fs::path& shipped) {
 }  // namespace
 
 int RunProgramInWindow() {
-  std::unique_ptr<SdlDevice> device;
+  return RunProgramInWindow(OwnWindowModule());
+}
+
+int RunProgramInWindow(const fs::path& module) {
+  std::unique_ptr<WindowHost> host;
   try {
-    device = std::make_unique<SdlDevice>();
+    host = OpenWindowHost(module);
   } catch (const DisplayUnavailable& e) {
     std::cerr << "chorvox: cannot open a window: " << e.what()
               << "; use `chorvox headless` to run without a display\n";
     return 1;
-  }
-  try {
-    Platform p(*device);
-    return RunProgram(p);
-  } catch (const ProgramExit& e) {
-    return e.code;
   } catch (const IoError& e) {
     std::cerr << DescribeIoError(e) << "\n";
     return e.errorNumber();
+  }
+  RealTimeDevice device(*host);
+  try {
+    Platform p(device);
+    host->SetScreens(&p.text, &p.gfx);
+    const int code = RunProgram(p);
+    host->SetScreens(nullptr, nullptr);
+    return code;
+  } catch (const ProgramExit& e) {
+    return e.code;
   }
 }
 

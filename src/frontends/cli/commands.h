@@ -3,6 +3,7 @@
 // The batch commands. Each Register function adds one subcommand to the command line;
 // the subcommand's callback sets `exitCode`.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -20,8 +21,10 @@ void RegisterPlaybackCommand(CLI::App& app, int& exitCode);
 void RegisterChorusCommand(CLI::App& app, int& exitCode);
 
 // The interactive program in the desktop window, in the working directory; without a display
-// says so and returns 1.
+// says so and returns 1. The window is the module beside this binary (or installed with it),
+// or `module`; without it, says so in one line and returns the error number.
 int RunProgramInWindow();
+int RunProgramInWindow(const std::filesystem::path& module);
 // `chorvox window`: the same in the per-user directory or --workdir, filled on first use.
 void RegisterWindowCommand(CLI::App& app, int& exitCode);
 // `chorvox` without arguments: the window in the working directory, or in the per-user one

@@ -61,6 +61,12 @@ bool IsOneCharacter(std::string_view key) {
   return n == key.size();
 }
 
+// Ctrl with these letters reloads, finds, prints and closes: the program reads none of them,
+// so the browser keeps them (with Shift as well).
+bool IsBrowserShortcut(char letter) {
+  return letter == 'r' || letter == 'f' || letter == 'p' || letter == 'w';
+}
+
 }  // namespace
 
 DomKeyResult TranslateDomKey(const DomKeyEvent& e) {
@@ -79,7 +85,7 @@ DomKeyResult TranslateDomKey(const DomKeyEvent& e) {
   if (IsOneCharacter(e.key)) {
     if (mods == KeyMods::kCtrl && e.key.size() == 1) {
       const char c = static_cast<char>(e.key[0] | 0x20);
-      if (c >= 'a' && c <= 'z') r.codes = PcKeyCodes(LetterKey(c), mods);
+      if (c >= 'a' && c <= 'z' && !IsBrowserShortcut(c)) r.codes = PcKeyCodes(LetterKey(c), mods);
       return r;
     }
     // Typed text arrives without Ctrl and Alt (AltGr types, as in the window's text input).

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "frontends/web/animal_upload.h"
-#include "frontends/web/web_device.h"
+#include "frontends/web/web_host.h"
 #include "frontends/web/web_keys.h"
 #include "platform/errors.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
+#include "platform/realtime_device.h"
 #include "platform/render.h"
 #include "program/program.h"
 
@@ -30,7 +31,8 @@ constexpr const char* kWorkDir = "/chorvox";
 constexpr const char* kAnimalFile = "/chorvox/TIERE.DAT";
 
 struct Session {
-  WebDevice device;
+  WebHost host;
+  RealTimeDevice device{host};
   Platform platform{device};
 };
 
@@ -97,12 +99,13 @@ EMSCRIPTEN_KEEPALIVE int chorvox_key(const char* key, const char* code, int flag
   if (r.pageKey == PageKey::kScreenshot) return 3;
   if (r.codes.empty()) return 0;
   if (!running) return 1;
-  session->device.PushCodes(r.codes);
+  session->host.PushCodes(r.codes);
   return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE int chorvox_pending_keys() {
-  return running ? static_cast<int>(session->device.PendingCodes()) : 0;
+  return running ? static_cast<int>(session->host.PendingCodes() + session->device.PendingCodes())
+                 : 0;
 }
 
 // A file of the program's working directory, as the page fetched it.

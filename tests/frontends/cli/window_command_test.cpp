@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // `chorvox window` and plain `chorvox` from the command line, without a display: which
 // directory they fill (from the build folder's shipped files) or refuse at start, and their
-// one-line refusals and errors.
+// one-line refusals and errors; the window's module, which only the window loads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -26,6 +29,7 @@ using testing::RunBinary;
 
 // No display, so the window itself never opens: the directory is prepared first.
 constexpr const char* kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+constexpr const char* kWindowModule = "chorvox-sdl.so";
 
 void ExpectShippedFilesIn(const fs::path& dir) {
   for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
@@ -192,6 +196,80 @@ TEST_F(WindowCommandTest, AFolderWithoutWritePermissionIsRefusedAtStart) {
   EXPECT_EQ(
       static_cast<size_t>(std::distance(fs::directory_iterator(shared), fs::directory_iterator())),
       2u);
+}
+
+// The shared objects a run of the binary loaded, as the dynamic loader reports them.
+std::string LoadedLibraries(const std::string& arguments, const std::string& environment) {
+  const fs::path log = fs::current_path() / "loader";
+  RunBinary(arguments, "LD_DEBUG=files LD_DEBUG_OUTPUT=" + log.string() + " " + environment);
+  std::string files;
+  for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+    if (entry.path().filename().string().rfind("loader.", 0) != 0) continue;
+    files += ReadFile(entry.path());
+    fs::remove(entry.path());
+  }
+  return files;
+}
+
+TEST_F(WindowCommandTest, BatchCommandsMapNoWindowLibraryTheWindowDoes) {
+  fs::copy_file(fs::path(CHORVOX_TEST_DATA_DIR) / "TIERE.DAT", "TIERE.DAT");
+  for (const char* batch : {"--help", "sweep --a 1 --b 2 --steps 50 -o sweep.json",
+                            "render --screen pcm --a 1 --b 2 -o pcm.png", "headless --keys Q",
+                            "simulate --a 1 --b 2 --steps 100 -o sim.json"}) {
+    const std::string loaded = LoadedLibraries(batch, "");
+    EXPECT_NE(loaded.find("file=libc.so.6"), std::string::npos) << batch << ": no loader report";
+    EXPECT_EQ(loaded.find("SDL"), std::string::npos) << batch;
+    EXPECT_EQ(loaded.find(kWindowModule), std::string::npos) << batch;
+  }
+  // The window on SDL's invisible drivers, ended after a moment as when its window is closed.
+  const std::string window = LoadedLibraries("window --workdir w",
+                                             "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                                             "SDL_RENDER_DRIVER=software timeout -s TERM 2");
+  EXPECT_NE(window.find(kWindowModule), std::string::npos);
+  EXPECT_NE(window.find("libSDL2"), std::string::npos);
+}
+
+// Runs `binary` without a display, with a home of the test's own; its exit code, its
+// standard error in `err`.
+int RunWithoutDisplay(const fs::path& binary, const std::string& arguments, std::string& err) {
+  std::string command = kNoDisplay;
+  command.append(" -u XDG_DATA_HOME HOME=").append((fs::current_path() / "home").string());
+  command.append(" '").append(binary.string()).append("' ").append(arguments);
+  command.append(" </dev/null >out 2>err");
+  const int status = std::system(command.c_str());
+  err = ReadFile("err");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(WindowCommandTest, AMissingOrBrokenWindowModuleIsOneLineWithItsErrorNumber) {
+  // The program alone in a folder, without the module beside it or installed with it,
+  // started where the data files are.
+  for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
+    fs::copy_file(fs::path(CHORVOX_RUN_DIR) / name, name);
+  }
+  fs::create_directories("alone");
+  fs::copy_file(CHORVOX_BINARY, "alone/chorvox");
+  const fs::path binary = fs::canonical("alone/chorvox");
+  const fs::path installed =
+      (binary.parent_path() / "../lib/chorvox" / kWindowModule).lexically_normal();
+  std::string err;
+  for (const char* arguments : {"window --workdir .", ""}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(RunWithoutDisplay(binary, arguments, err), ENOENT);
+    std::string expected = "chorvox: ";
+    expected.append(installed.string()).append(": No such file or directory (error 2)\n");
+    EXPECT_EQ(err, expected);
+  }
+  // Something that is no module where the module should be.
+  const fs::path broken = binary.parent_path() / kWindowModule;
+  testing::WriteFile(broken, "not a module");
+  const int code = RunWithoutDisplay(binary, "", err);
+  EXPECT_GT(code, 2);
+  EXPECT_EQ(CountLines(err), 1) << err;
+  std::string named = "chorvox: ";
+  named.append(broken.string()).append(": ");
+  EXPECT_EQ(err.rfind(named, 0), 0u) << err;
+  EXPECT_NE(err.find("(error " + std::to_string(code) + ")\n"), std::string::npos) << err;
 }
 
 }  // namespace

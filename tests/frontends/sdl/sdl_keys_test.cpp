@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "frontends/sdl/sdl_device.h"
+#include "frontends/sdl/sdl_host.h"
 
 namespace chorvox {
 namespace {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The desktop window on SDL's offscreen video and dummy audio drivers: keys pushed as SDL
-// events, frames seen through the test hook, the tone generator, the whole program.
+// events, frames seen through the test hook, the tone generator, the icon, the whole
+// program loading the window's module.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,15 +14,20 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "frontends/cli/commands.h"
-#include "frontends/sdl/sdl_device.h"
+#include "frontends/sdl/sdl_host.h"
+#include "frontends/sdl/window_icon.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
+#include "platform/realtime_device.h"
 #include "platform/render.h"
+#include "screens/chorus_simulation.h"
+#include "screens/simulation_screen.h"
 #include "support/program_run.h"
 #include "support/run_binary.h"
 
@@ -60,12 +67,19 @@ class SdlWindowTest : public ::testing::Test {
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   }
-  void TearDown() override { SdlDevice::SetFrameObserverForTesting(nullptr); }
+  void TearDown() override { RealTimeDevice::SetFrameObserverForTesting(nullptr); }
   testing::ScratchDir dir_{false};
 };
 
+// The window's host and the program's device over it.
+struct Window {
+  SdlHost host;
+  RealTimeDevice device{host};
+};
+
 TEST_F(SdlWindowTest, KeysArriveAsPcCodes) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
   EXPECT_FALSE(device.KeyPressed());
   PushKey(SDLK_F1);
@@ -85,7 +99,8 @@ TEST_F(SdlWindowTest, KeysArriveAsPcCodes) {
 }
 
 TEST_F(SdlWindowTest, KeysPressedDuringDelayAreKept) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
   PushText("k");
   device.Delay(20);
@@ -94,24 +109,27 @@ TEST_F(SdlWindowTest, KeysPressedDuringDelayAreKept) {
 }
 
 TEST_F(SdlWindowTest, FullScreenKeysAreTheWindowsOwn) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
-  ASSERT_FALSE(device.IsFullScreen());
+  ASSERT_FALSE(w.host.IsFullScreen());
   PushKey(SDLK_F11);
   PushText("x");
   EXPECT_EQ(device.ReadKey(), 'x');
-  EXPECT_TRUE(device.IsFullScreen());
+  EXPECT_TRUE(w.host.IsFullScreen());
   PushKey(SDLK_RETURN, KMOD_LALT);
   PushText("y");
   EXPECT_EQ(device.ReadKey(), 'y');  // no Enter
-  EXPECT_FALSE(device.IsFullScreen());
+  EXPECT_FALSE(w.host.IsFullScreen());
 }
 
 // F12 on the text screen, which the program must not see; the screenshots (regular files,
 // not links) then in the working directory, each checked to be a PNG.
 std::vector<std::string> PressF12(const std::filesystem::path& dir) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
+  w.host.SetScreens(&p.text, &p.gfx);
   p.text.SetTextMode(3);
   PushKey(SDLK_F12);
   PushText("x");
@@ -161,7 +179,8 @@ TEST_F(SdlWindowTest, F12NeverWritesThroughAPlantedLink) {
 
 TEST_F(SdlWindowTest, ClosingTheWindowEndsLikeQuit) {
   {
-    SdlDevice device;
+    Window w;
+    RealTimeDevice& device = w.device;
     Platform p(device);
     PushWindowClose();
     try {
@@ -172,7 +191,8 @@ TEST_F(SdlWindowTest, ClosingTheWindowEndsLikeQuit) {
     }
   }
   {
-    SdlDevice device;
+    Window w;
+    RealTimeDevice& device = w.device;
     Platform p(device);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -183,12 +203,13 @@ TEST_F(SdlWindowTest, ClosingTheWindowEndsLikeQuit) {
 
 // The frame shown is the active screen as the renderer draws it.
 TEST_F(SdlWindowTest, ShowsTheActiveScreen) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   Platform p(device);
   RgbImage seen;
   bool seenGraphics = false;
   int frames = 0;
-  SdlDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
+  RealTimeDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
     seen = image;
     seenGraphics = graphics;
     ++frames;
@@ -219,7 +240,7 @@ TEST_F(SdlWindowTest, ShowsTheActiveScreen) {
   EXPECT_EQ(seen.rgb, expected.rgb);
 
   // Nothing changed: waiting again shows no new frame.
-  SdlDevice::SetFrameObserverForTesting([&](const RgbImage&, bool) { ++frames; });
+  RealTimeDevice::SetFrameObserverForTesting([&](const RgbImage&, bool) { ++frames; });
   const int before = frames;
   PushText("m");
   EXPECT_EQ(device.ReadKey(), 'm');
@@ -228,7 +249,8 @@ TEST_F(SdlWindowTest, ShowsTheActiveScreen) {
 }
 
 TEST_F(SdlWindowTest, ClockIsTheLocalTimeOfDay) {
-  SdlDevice device;
+  Window w;
+  RealTimeDevice& device = w.device;
   const auto hundredthsOfDay = [](int h, int m, int s, int c) {
     return ((h * 60 + m) * 60 + s) * 100 + c;
   };
@@ -253,13 +275,25 @@ TEST_F(SdlWindowTest, ClockIsTheLocalTimeOfDay) {
   }
 }
 
-TEST_F(SdlWindowTest, WithoutAudioDeviceTheToneIsSilent) {
-  setenv("SDL_AUDIODRIVER", "nonexistent", 1);
-  SdlDevice device;
-  EXPECT_FALSE(device.HasAudio());
-  device.Sound(1000);
-  device.Delay(5);
-  device.NoSound();
+TEST_F(SdlWindowTest, WithoutAudioDeviceTheToneIsSilentAndTheProgramSaysSoOnce) {
+  // No such driver; and ALSA without a sound card, which would print complaints of its own.
+  for (const char* driver : {"nonexistent", "alsa"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    ::testing::internal::CaptureStderr();
+    bool silent = false;
+    {
+      Window w;
+      silent = !w.host.HasAudio();
+      w.device.Sound(1000);
+      w.device.Delay(5);
+      w.device.Tone(1, 2000);
+      w.device.NoSound();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (!silent) continue;  // this machine has a sound card after all
+    EXPECT_EQ(err, "chorvox: no sound device: running silently\n");
+  }
 }
 
 // The disk audio driver writes what the callback produced: a square wave of the frequency.
@@ -267,12 +301,12 @@ TEST_F(SdlWindowTest, ToneIsASquareWaveOfTheFrequency) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", "tone.raw", 1);
   {
-    SdlDevice device;
-    if (!device.HasAudio()) GTEST_SKIP() << "no disk audio driver";
-    device.Sound(1000);
-    device.Delay(300);
-    device.NoSound();
-    device.Delay(100);
+    Window w;
+    if (!w.host.HasAudio()) GTEST_SKIP() << "no disk audio driver";
+    w.device.Sound(1000);
+    w.device.Delay(300);
+    w.device.NoSound();
+    w.device.Delay(100);
   }
   const std::string raw = testing::ReadFile("tone.raw");
   const size_t n = raw.size() / 2;
@@ -294,10 +328,54 @@ TEST_F(SdlWindowTest, ToneIsASquareWaveOfTheFrequency) {
   EXPECT_NEAR(44100.0 / period, 1000.0, 5.0);
 }
 
+// Both voices at once, as when both animals call: their square waves add up.
+TEST_F(SdlWindowTest, TwoVoicesSoundAtOnce) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "tones.raw", 1);
+  {
+    Window w;
+    if (!w.host.HasAudio()) GTEST_SKIP() << "no disk audio driver";
+    w.device.Tone(0, 1000);
+    w.device.Tone(1, 1500);
+    w.device.Delay(300);
+    w.device.Tone(0, 0);  // B's voice on alone
+    w.device.Delay(200);
+    w.device.NoSound();
+    w.device.Delay(100);
+  }
+  const std::string raw = testing::ReadFile("tones.raw");
+  std::vector<int16_t> s(raw.size() / 2);
+  std::memcpy(s.data(), raw.data(), s.size() * 2);
+  std::map<int, int> levels;
+  for (int16_t v : s) ++levels[v];
+  for (const auto& [level, count] : levels) {
+    EXPECT_TRUE(level == 0 || std::abs(level) == 6000 || std::abs(level) == 12000) << level;
+  }
+  // In phase the two add up, out of phase they cancel; alone, B swings between +-6000.
+  EXPECT_GT(levels[12000] + levels[-12000], 1000);
+  EXPECT_GT(levels[6000] + levels[-6000], 4000);
+}
+
+// The window shows the application icon as the build draws it.
+TEST_F(SdlWindowTest, TheWindowHasTheDrawnIcon) {
+  Window w;
+  EXPECT_TRUE(w.host.HasIcon());
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string drawn = std::string(CHORVOX_BUILD_DIR) + "/dist/icons/" CHORVOX_APP_ID "-" +
+                            std::to_string(kWindowIconSize) + ".png";
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, drawn.c_str())) << drawn;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+  ASSERT_EQ(static_cast<int>(image.width), kWindowIconSize);
+  EXPECT_TRUE(std::equal(rgba.begin(), rgba.end(), kWindowIconRgba));
+}
+
 TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
   testing::ScratchDir data(true);
   std::atomic<bool> sawDesktop{false};
-  SdlDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
+  RealTimeDevice::SetFrameObserverForTesting([&](const RgbImage& image, bool graphics) {
     if (graphics || image.width < 640 || sawDesktop) return;
     const int scale = image.width / 640;
     const auto at = [&](int x, int y) {
@@ -320,7 +398,8 @@ TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
     std::unique_lock<std::mutex> lock(m);
     if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) PushWindowClose();
   });
-  const int code = cli::RunProgramInWindow();
+  // The window as the program opens it: the module beside the binary.
+  const int code = cli::RunProgramInWindow(WindowModulePath(CHORVOX_BINARY, "../lib/chorvox"));
   {
     std::lock_guard<std::mutex> lock(m);
     done = true;
@@ -329,6 +408,64 @@ TEST_F(SdlWindowTest, ProgramOpensShowsTheDesktopTakesAKeyAndQuits) {
   watchdog.join();
   EXPECT_TRUE(sawDesktop);
   EXPECT_EQ(code, 0);
+}
+
+// The simulation in the window, in real time: how often animal `i` (1 = A, 2 = B) called, as
+// its ticks on the Simulation screen's call recorder (one pixel per 10 steps) show.
+int RecorderTicks(const Surface& gfx, int i) {
+  const SimLayout layout = MakeSimLayout(SimulationMode::kSimulation);
+  const RecorderGeometry g = MakeRecorderGeometry(layout);
+  const int colour = i == 1 ? 14 : 11;
+  int ticks = 0;
+  for (int row = 0; row < layout.recorderRows; ++row) {
+    const int y = layout.recorderPanel.y1 + g.rowH * row + g.trackY[static_cast<size_t>(i - 1)];
+    for (int x = layout.recorderPanel.x1 + 10; x < layout.recorderPanel.x1 + 10 + g.usableW; ++x) {
+      ticks += (gfx.Pixels()[static_cast<size_t>(y) * 640 + x] & 15) == colour;
+    }
+  }
+  return ticks;
+}
+
+struct TempoCase {
+  uint16_t cycleA;  // periodic A against a periodic B of 2000 ms
+  int seconds;
+  bool soundOn;
+  int callsA, callsB;
+};
+
+void RunsAtTheAnimalsTempo(const TempoCase& c) {
+  Window w;
+  Platform p(w.device);
+  int frames = 0;
+  RealTimeDevice::SetFrameObserverForTesting([&](const RgbImage&, bool) { ++frames; });
+  OscillatorPair pair;
+  pair[1].animal = PeriodicAnimal(c.cycleA);
+  pair[2].animal = PeriodicAnimal(2000);
+  BuildResponseTables(pair);
+  if (c.soundOn) PushText("s");
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(c.seconds));
+    PushKey(SDLK_ESCAPE);
+  });
+  RunChorusSimulation(p, pair, SimulationMode::kSimulation);
+  stopper.join();
+  EXPECT_NEAR(RecorderTicks(p.gfx, 1), c.callsA, 1);
+  EXPECT_NEAR(RecorderTicks(p.gfx, 2), c.callsB, 1);
+  // Every call and every end of a call's light is shown.
+  EXPECT_GE(frames, c.callsA + c.callsB);
+}
+
+TEST_F(SdlWindowTest, PeriodicAOf1000MsCallsTenTimesInTenSecondsWithSoundOff) {
+  RunsAtTheAnimalsTempo({1000, 10, false, 10, 5});
+}
+
+TEST_F(SdlWindowTest, PeriodicAOf1000MsCallsTenTimesInTenSecondsWithSoundOn) {
+  RunsAtTheAnimalsTempo({1000, 10, true, 10, 5});
+}
+
+TEST_F(SdlWindowTest, AnAnimalOf2520MsCallsTwelveTimesInThirtySeconds) {
+  // Steps of 12.6 ms: B's 2000 ms are 159 steps, 2.0034 s.
+  RunsAtTheAnimalsTempo({2520, 30, true, 12, 15});
 }
 
 TEST_F(SdlWindowTest, WithoutDisplayTheProgramSaysSoAndEnds) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/sdl/sdl_device.h"
+#include "frontends/sdl/sdl_host.h"
 
 namespace chorvox {
 namespace {
@@ -152,6 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DomCase{Key("Shift", "ShiftLeft"), {}}, DomCase{Key("Unidentified", ""), {}},
                       DomCase{With(Key("a", "KeyA"), false, false, true), {}},
                       DomCase{With(Key("1", "Digit1"), false, true, false), {}},
+                      // Reload, find, print and close stay the browser's.
+                      DomCase{With(Key("r", "KeyR"), false, true, false), {}},
+                      DomCase{With(Key("R", "KeyR"), true, true, false), {}},
+                      DomCase{With(Key("f", "KeyF"), false, true, false), {}},
+                      DomCase{With(Key("p", "KeyP"), false, true, false), {}},
+                      DomCase{With(Key("w", "KeyW"), false, true, false), {}},
+                      DomCase{With(Key("e", "KeyE"), false, true, false), {5}},
                       DomCase{Meta(Key("F5", "F5")), {}}, DomCase{Meta(Key("c", "KeyC")), {}}));
 
 TEST(WebKeys, PageKeepsFullScreenAndScreenshotKeysAsTheWindowDoes) {

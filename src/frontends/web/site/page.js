@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The page around the program: the canvas, the keys, the sound, the animal file, the
-// screenshot and Restart. The program (chorvox.js and .wasm) pauses in its waits and is
-// resumed from here; everything it needs is in this folder, nothing more is fetched.
+// The page around the program: the canvas, the keys (typed and on screen), the sound, the
+// animal file, the screenshot and Restart. The program (chorvox.js and .wasm) pauses in its
+// waits and is resumed from here; everything it needs is in this folder, nothing more is
+// fetched.
 'use strict';
 
 (function () {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const stage = document.getElementById('stage');
+  const noticeLine = document.getElementById('notice');
   const messageLine = document.getElementById('message');
   const soundLine = document.getElementById('sound');
+  const muteButton = document.getElementById('mute');
+  const keysButton = document.getElementById('keys');
+  const touchKeys = document.getElementById('touchkeys');
   const restartButton = document.getElementById('restart');
   const fileInput = document.getElementById('file');
   const maxUploadBytes = 1 << 20;
+  const maxEarlyKeys = 64;
 
   // What the page and its tests can see of the program.
   const state = {
@@ -23,12 +29,22 @@
     desktopMs: null,  // when the program first waited for a key
     waitingSinceMs: null,  // when it last began to wait for one
     keyMs: null,      // when the last key was pressed
-    tones: [],        // the latest tone changes: {ms, hz}
+    tones: [],        // the latest tone changes: {ms, voice, hz}
+    soundSwitch: false,  // the simulation's own sound switch (key S)
+    muted: false,
+    volume: 1,        // 0 while muted or while the page is hidden
+    earlyKeys: 0,     // keys typed while the page loaded, played once the program ran
+    droppedKeys: 0,   // keys typed while it loaded that could not be kept
   };
 
   function say(text, kind) {
     messageLine.textContent = text;
     messageLine.className = kind || '';
+  }
+
+  function notice(html) {
+    noticeLine.innerHTML = html;
+    noticeLine.hidden = false;
   }
 
   // --- pauses: the program hands control to the browser and is resumed later ---
@@ -45,8 +61,9 @@
     channel.port2.postMessage(0);
   }
 
+  // A key for the program ends the pause it is in.
   let keyWaker = null;
-  function pause(ms, untilKey, wakeUp) {
+  function pause(ms, wakeUp) {
     let done = false;
     let timer = null;
     const resume = () => {
@@ -57,17 +74,19 @@
       wakeUp();
     };
     const wakeForKey = () => runSoon(resume);
-    if (untilKey) keyWaker = wakeForKey;
+    keyWaker = wakeForKey;
     if (ms <= 0) runSoon(resume); else timer = setTimeout(resume, ms);
   }
 
-  // --- the screen ---
+  // --- the screen, by a whole factor whenever it fits at least once ---
 
   let image = null;
   function present(rgba, width, height) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      // The text screen's 400 rows are stretched to the 4:3 area: smoothed, as in the window.
+      canvas.classList.toggle('text', height !== 480);
     }
     if (!image || image.width !== width || image.height !== height) {
       image = context.createImageData(width, height);
@@ -77,6 +96,19 @@
     state.frames++;
   }
 
+  function fitScreen() {
+    const ratio = window.devicePixelRatio || 1;
+    const full = document.fullscreenElement === stage;
+    const others = full ? 0 : document.querySelector('main').offsetHeight - stage.offsetHeight + 24;
+    const width = Math.max(160, window.innerWidth - (full ? 0 : 16));
+    const height = Math.max(120, window.innerHeight - others);
+    // In device pixels, so that every screen pixel covers the same number of them.
+    const fit = Math.min(width * ratio / 640, height * ratio / 480);
+    const scale = fit >= 1 ? Math.floor(fit) : fit;
+    canvas.style.width = (640 * scale / ratio) + 'px';
+    canvas.style.height = (480 * scale / ratio) + 'px';
+  }
+
   function waiting(on) {
     state.waiting = on;
     if (!on) return;
@@ -84,18 +116,32 @@
     if (state.desktopMs === null) state.desktopMs = state.waitingSinceMs;
   }
 
-  // --- sound: a square wave, allowed by the browser after the first key or click ---
+  // --- sound: a square wave on each of two voices, allowed by the browser after the first
+  // key or click; silenced by Mute and while the page is hidden ---
 
-  let audio = null, oscillator = null, gain = null, anchor = null, pendingHz = 0;
+  let audio = null, master = null, anchor = null;
+  const voices = [];  // {oscillator, gain, hz}
   const latencyS = 0.05;
-  const amplitude = 0.18;
+  const amplitude = 0.12;  // a voice's; both together stay below full scale
+
+  function audioAllowed() {
+    return audio !== null && audio.state === 'running';
+  }
 
   function showSound() {
-    const on = audio !== null && audio.state === 'running';
-    soundLine.textContent = on ? 'Sound on'
-      : (audio === null && !window.AudioContext) ? 'No sound in this browser'
-      : 'Sound off: press a key or click the screen to turn it on';
-    soundLine.className = on ? 'on' : '';
+    const program = 'Simulation sound ' + (state.soundSwitch ? 'on' : 'off') + ' (key S)';
+    const browser = audioAllowed() ? 'the browser plays sound'
+      : (audio === null && !window.AudioContext) ? 'this browser has no sound'
+      : 'the browser plays sound after a key or a click on the page';
+    soundLine.textContent = program + ' · ' + browser + (state.muted ? ' · muted' : '');
+    soundLine.classList.toggle('on', audioAllowed() && !state.muted);
+    muteButton.textContent = state.muted ? 'Unmute' : 'Mute';
+    muteButton.setAttribute('aria-pressed', state.muted ? 'true' : 'false');
+  }
+
+  function applyVolume() {
+    state.volume = state.muted || document.hidden ? 0 : 1;
+    if (master) master.gain.value = state.volume;
   }
 
   function enableSound() {
@@ -103,13 +149,22 @@
     try {
       if (audio === null) {
         audio = new AudioContext();
-        oscillator = audio.createOscillator();
-        oscillator.type = 'square';
-        gain = audio.createGain();
-        gain.gain.value = 0;
-        oscillator.connect(gain).connect(audio.destination);
-        oscillator.start();
-        audio.onstatechange = () => { showSound(); if (audio.state === 'running') tone(pendingHz, true); };
+        master = audio.createGain();
+        master.connect(audio.destination);
+        for (let v = 0; v < 2; ++v) {
+          const oscillator = audio.createOscillator();
+          oscillator.type = 'square';
+          const gain = audio.createGain();
+          gain.gain.value = 0;
+          oscillator.connect(gain).connect(master);
+          oscillator.start();
+          voices.push({ oscillator, gain, hz: 0 });
+        }
+        applyVolume();
+        audio.onstatechange = () => {
+          showSound();
+          if (audioAllowed()) voices.forEach((voice, v) => schedule(v, voice.hz));
+        };
       }
       if (audio.state !== 'running') audio.resume().catch(() => {});
     } catch (e) {
@@ -129,20 +184,27 @@
     return anchor.audio + (nowS - anchor.perf) + latencyS;
   }
 
-  function tone(hz, replay) {
-    if (!replay) {
-      state.tones.push({ ms: performance.now(), hz: hz });
-      if (state.tones.length > 4000) state.tones.splice(0, 2000);
-    }
-    pendingHz = hz;
-    if (audio === null || audio.state !== 'running') return;
+  function schedule(v, hz) {
+    if (!audioAllowed() || !voices[v]) return;
     const t = audioTime();
     if (hz > 0) {
-      oscillator.frequency.setValueAtTime(hz, t);
-      gain.gain.setValueAtTime(amplitude, t);
+      voices[v].oscillator.frequency.setValueAtTime(hz, t);
+      voices[v].gain.gain.setValueAtTime(amplitude, t);
     } else {
-      gain.gain.setValueAtTime(0, t);
+      voices[v].gain.gain.setValueAtTime(0, t);
     }
+  }
+
+  function tone(v, hz) {
+    state.tones.push({ ms: performance.now(), voice: v, hz: hz });
+    if (state.tones.length > 4000) state.tones.splice(0, 2000);
+    if (voices[v]) voices[v].hz = hz;
+    schedule(v, hz);
+  }
+
+  function soundSwitch(on) {
+    state.soundSwitch = on;
+    showSound();
   }
 
   // --- strings and bytes into the program's memory ---
@@ -178,23 +240,124 @@
     }
   }
 
-  canvas.addEventListener('keydown', (event) => {
-    state.keyMs = performance.now();
-    enableSound();
-    if (!Module.calledRun) return;
-    const flags = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+  // Keys typed before the program first runs, played to it once it does.
+  let earlyKeys = [];
+  let begun = false;
+
+  // Sends a key to the program; true when the page or the program took it (the browser's
+  // own action for it is then prevented).
+  function sendKey(key, code, flags, repeat) {
+    if (!begun) {
+      // Keys the browser keeps for itself (with Ctrl, Alt or Meta) are not held back.
+      if (flags & (2 | 4 | 16)) return false;
+      if (earlyKeys.length < maxEarlyKeys) {
+        earlyKeys.push({ key, code, flags });
+      } else {
+        state.droppedKeys++;
+      }
+      return true;
+    }
+    const taken = withString(key, (k) =>
+      withString(code || '', (c) => Module._chorvox_key(k, c, flags)));
+    if (taken === 0) return false;
+    if (taken === 2 && !repeat) toggleFullScreen();
+    if (taken === 3 && !repeat) saveScreenshot();
+    if (taken === 1 && keyWaker) keyWaker();
+    return true;
+  }
+
+  function playEarlyKeys() {
+    const keys = earlyKeys;
+    earlyKeys = [];
+    state.earlyKeys = keys.length;
+    for (const k of keys) sendKey(k.key, k.code, k.flags, false);
+    if (state.droppedKeys > 0) {
+      say(state.droppedKeys + (state.droppedKeys === 1 ? ' key' : ' keys') +
+        ' typed while the page loaded could not be kept; ' + keys.length + ' reached the program',
+        'error');
+    }
+  }
+
+  function flagsOf(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
       (event.getModifierState && event.getModifierState('AltGraph') ? 8 : 0) |
       (event.metaKey ? 16 : 0);
-    const taken = withString(event.key, (key) =>
-      withString(event.code || '', (code) => Module._chorvox_key(key, code, flags)));
-    if (taken === 0) return;
+  }
+
+  // A form control (a button, the file chooser) takes its own keys; anywhere else the keys
+  // are the program's.
+  function formControlFocused() {
+    const e = document.activeElement;
+    return e !== null && e !== document.body && e !== canvas &&
+      e.closest('button, input, select, textarea, a[href], [contenteditable="true"]') !== null;
+  }
+
+  document.addEventListener('keydown', (event) => {
+    if (formControlFocused()) return;
+    state.keyMs = performance.now();
+    enableSound();
+    if (!sendKey(event.key, event.code, flagsOf(event), event.repeat)) return;
     event.preventDefault();
     event.stopPropagation();
-    if (taken === 2 && !event.repeat) toggleFullScreen();
-    if (taken === 3 && !event.repeat) saveScreenshot();
-    if (taken === 1 && keyWaker) keyWaker();
   });
-  canvas.addEventListener('mousedown', () => { enableSound(); canvas.focus(); });
+  // A click on the page (not on one of its controls) gives the keys back to the screen.
+  document.addEventListener('pointerdown', (event) => {
+    enableSound();
+    if (!event.target.closest('button, input, select, textarea, a[href]')) {
+      canvas.focus({ preventScroll: true });
+    }
+  });
+
+  // --- keys on screen, for a device without a keyboard ---
+
+  const touchRows = [
+    [['Esc', 'Escape', 'Escape'], ['Tab', 'Tab', 'Tab'], ['F1', 'F1', 'F1'], ['F5', 'F5', 'F5'],
+     ['PgUp', 'PageUp', 'PageUp'], ['PgDn', 'PageDown', 'PageDown']],
+    [['←', 'ArrowLeft', 'ArrowLeft', 'Left'], ['↑', 'ArrowUp', 'ArrowUp', 'Up'],
+     ['↓', 'ArrowDown', 'ArrowDown', 'Down'], ['→', 'ArrowRight', 'ArrowRight', 'Right'],
+     ['Enter', 'Enter', 'Enter'], ['Space', ' ', 'Space']],
+    [['S', 'S', 'KeyS'], ['P', 'P', 'KeyP'], ['R', 'R', 'KeyR'], ['1', '1', 'Digit1'],
+     ['2', '2', 'Digit2']],
+    [['3', '3', 'Digit3'], ['4', '4', 'Digit4'], ['5', '5', 'Digit5'], ['6', '6', 'Digit6'],
+     ['7', '7', 'Digit7'], ['8', '8', 'Digit8'], ['9', '9', 'Digit9'], ['0', '0', 'Digit0'],
+     ['.', '.', 'Period']],
+  ];
+  for (const row of touchRows) {
+    const line = document.createElement('div');
+    for (const [label, key, code, name] of row) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.tabIndex = -1;
+      button.textContent = label;
+      button.dataset.key = key;
+      button.dataset.code = code;
+      if (name) button.setAttribute('aria-label', name);
+      // Pressed, not clicked: the key goes at once and the focus stays where it was.
+      button.addEventListener('pointerdown', (event) => {
+        event.preventDefault();
+        enableSound();
+        state.keyMs = performance.now();
+        sendKey(key, code, 0, false);
+      });
+      line.appendChild(button);
+    }
+    touchKeys.appendChild(line);
+  }
+
+  function showTouchKeys(on) {
+    touchKeys.hidden = !on;
+    keysButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    fitScreen();
+  }
+  const coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  showTouchKeys(coarse !== null && coarse.matches);
+  if (coarse && coarse.addEventListener) {
+    coarse.addEventListener('change', () => showTouchKeys(coarse.matches));
+  }
+  keysButton.addEventListener('click', () => {
+    showTouchKeys(touchKeys.hidden);
+    canvas.focus({ preventScroll: true });
+  });
 
   // --- the screenshot, with the pixels of the window's F12 ---
 
@@ -206,7 +369,7 @@
   }
 
   function saveScreenshot() {
-    const ptr = Module.calledRun ? Module._chorvox_screenshot() : 0;
+    const ptr = window.Module && Module.calledRun ? Module._chorvox_screenshot() : 0;
     if (!ptr) return;
     const width = Module._chorvox_shot_width(), height = Module._chorvox_shot_height();
     const shot = document.createElement('canvas');
@@ -243,27 +406,51 @@
   fileInput.addEventListener('change', () => {
     const file = fileInput.files[0];
     fileInput.value = '';
-    canvas.focus();
-    if (file && Module.calledRun) {
+    canvas.focus({ preventScroll: true });
+    if (file && window.Module && Module.calledRun) {
       openAnimalFile(file).catch((e) => say(file.name + ': cannot be read (' + e + ')', 'error'));
     }
   });
-  document.getElementById('shot').addEventListener('click', () => { saveScreenshot(); canvas.focus(); });
-  restartButton.addEventListener('click', () => { restartButton.hidden = true; say(''); run(); canvas.focus(); });
+  // A closed chooser leaves the focus on its button: the keys go back to the screen.
+  fileInput.addEventListener('cancel', () => canvas.focus({ preventScroll: true }));
+  document.getElementById('shot').addEventListener('click', () => {
+    saveScreenshot();
+    canvas.focus({ preventScroll: true });
+  });
+  muteButton.addEventListener('click', () => {
+    state.muted = !state.muted;
+    applyVolume();
+    showSound();
+    canvas.focus({ preventScroll: true });
+  });
+  restartButton.addEventListener('click', () => {
+    restartButton.hidden = true;
+    say('');
+    run();
+    canvas.focus({ preventScroll: true });
+  });
+  document.addEventListener('visibilitychange', applyVolume);
+  window.addEventListener('resize', fitScreen);
+  document.addEventListener('fullscreenchange', fitScreen);
 
   // --- start and restart ---
 
   function run() {
+    begun = true;
     state.running = true;
     state.exitCode = null;
+    noticeLine.hidden = true;
     Module.ccall('chorvox_run', 'number', [], [], { async: true }).then((code) => {
       state.running = false;
       state.waiting = false;
       state.exitCode = code;
+      state.soundSwitch = false;
+      showSound();
       restartButton.hidden = false;
       if (code === 0) say('The program has ended. Restart starts it again.');
       restartButton.focus();
     });
+    playEarlyKeys();
   }
 
   async function putShippedFile(name) {
@@ -273,7 +460,7 @@
     withString(name, (n) => withBytes(bytes, (ptr) => Module._chorvox_put_file(n, ptr, bytes.length)));
   }
 
-  async function start() {
+  async function started() {
     for (const name of ['TIERE.DAT', 'CHORVOX.HLP']) {
       try {
         await putShippedFile(name);
@@ -281,8 +468,14 @@
         say('Cannot load ' + name + ': ' + e.message, 'error');
       }
     }
-    canvas.focus();
+    if (!formControlFocused()) canvas.focus({ preventScroll: true });
     run();
+  }
+
+  function cannotStart(html) {
+    notice(html);
+    state.droppedKeys += earlyKeys.length;
+    earlyKeys = [];
   }
 
   window.chorvoxPage = {
@@ -292,13 +485,35 @@
     screenshot: saveScreenshot,
   };
 
+  fitScreen();
+  showSound();
+  canvas.focus({ preventScroll: true });
+
+  // The program itself only from a web server, and only where WebAssembly runs.
+  if (location.protocol === 'file:') {
+    cannotStart('CHORVOX cannot start from a file opened in the browser: browsers load its ' +
+      'program only from a web server. In this folder, run <code>python3 -m http.server</code> ' +
+      'and open <code>http://127.0.0.1:8000/</code> (from the source tree, ' +
+      '<code>./quickstart.sh web</code> builds the page and serves it).');
+    return;
+  }
+  if (typeof WebAssembly !== 'object') {
+    cannotStart('CHORVOX cannot run in this browser: it has no WebAssembly. A current ' +
+      'Firefox, Chromium, Chrome, Edge or Safari runs it.');
+    return;
+  }
   window.Module = {
     noInitialRun: true,
-    chorvoxPage: { pause: pause, present: present, tone: tone, waiting: waiting },
+    chorvoxPage: { pause, present, tone, waiting, soundSwitch },
     print: (text) => console.log(text),
     printErr: (text) => { console.error(text); say(text, 'error'); },
-    onRuntimeInitialized: start,
+    onRuntimeInitialized: started,
+    onAbort: (what) => cannotStart('CHORVOX could not start (' + String(what) + '). Load the ' +
+      'page again; if it stays so, the files of the site are incomplete.'),
   };
-  showSound();
-  canvas.focus();
+  const script = document.createElement('script');
+  script.src = 'chorvox.js';
+  script.onerror = () => cannotStart('CHORVOX could not be loaded: chorvox.js is missing ' +
+    'beside this page.');
+  document.body.appendChild(script);
 })();

@@ -83,12 +83,37 @@ test('a character of the PC set beyond ASCII reaches the program', async () => {
   assert.equal(await canvasDifference(page, `${keys} ä Enter`), null);
 });
 
-test('sound goes on with the first key, and the page says so', async () => {
-  const before = await page.$eval('#sound', (e) => e.textContent);
-  assert.match(before, /Sound off/);
+const soundLine = () => page.$eval('#sound', (e) => e.textContent);
+
+test('the sound line tells the program\'s switch from the browser\'s leave; Mute silences', async () => {
+  assert.equal(await soundLine(), 'Simulation sound off (key S) · ' +
+    'the browser plays sound after a key or a click on the page');
+  // The first key lets the browser play sound; the simulation's own switch is still off.
   await typeKeys(page, 'Down');
-  await page.waitForFunction(() => /Sound on/.test(document.getElementById('sound').textContent),
-    { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById('sound').textContent ===
+    'Simulation sound off (key S) · the browser plays sound', { timeout: 5000 });
+  // In the simulation, S switches its sound on; the line says so, and off again after Esc.
+  await typeKeys(page, 'Up C S P Enter P Enter wait:0.5 S');
+  await page.waitForFunction(() => /^Simulation sound on /.test(
+    document.getElementById('sound').textContent), { timeout: 5000 });
+  await page.click('#mute');
+  assert.equal(await soundLine(), 'Simulation sound on (key S) · the browser plays sound · muted');
+  assert.equal(await page.evaluate(() => window.chorvoxPage.state.volume), 0);
+  assert.equal(await page.$eval('#mute', (e) => e.getAttribute('aria-pressed')), 'true');
+  // Keys go on reaching the program after a click on the button.
+  await typeKeys(page, 'Esc');
+  assert.ok(await waitIdle(page, 10000), 'Esc ended the simulation');
+  assert.equal(await soundLine(), 'Simulation sound off (key S) · the browser plays sound · muted');
+  await page.click('#mute');
+  assert.equal(await soundLine(), 'Simulation sound off (key S) · the browser plays sound');
+  // A hidden tab is silent until it shows again.
+  const volumeWhen = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return window.chorvoxPage.state.volume;
+  }, hidden);
+  assert.equal(await volumeWhen(true), 0);
+  assert.equal(await volumeWhen(false), 1);
 });
 
 test('an animal table with an error is refused with its first error, the animals stay', async () => {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "frontends/sdl/sdl_device.h"
+#include "frontends/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <iostream>
@@ -16,10 +16,9 @@
 #include <string>
 #include <thread>
 
+#include "frontends/sdl/window_icon.h"
 #include "platform/errors.h"
 #include "platform/keys.h"
-#include "platform/poll_pacing.h"
-#include "platform/shown_screen.h"
 #include "platform/surface.h"
 #include "platform/text_page.h"
 #include "png/png_file.h"
@@ -29,14 +28,10 @@ namespace {
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-constexpr int64_t kPumpIntervalUs = 1000;    // events are fetched at most once a millisecond
-constexpr int64_t kFrameIntervalUs = 16667;  // at most 60 frames a second
-constexpr int64_t kFrameOverdueUs = 100000;  // a frame this late is shown whatever it costs
-constexpr int64_t kDelaysRecentUs = 100000;
 constexpr int64_t kTitleNoticeUs = 3000000;
 constexpr const char* kWindowTitle = "CHORVOX";
 
-int64_t NowUs() {
+int64_t ClockNowUs() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -97,12 +92,14 @@ KeyMods ModsOf(uint16_t mod) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The tone generator: a square wave. Frequency changes carry the time they were made, and
-// the audio callback applies them at the matching sample, a fixed latency later, so tones
-// keep the lengths the program gives them.
+// The tone generator: a square wave on each voice, mixed. Frequency changes carry the time
+// they were made, and the audio callback applies them at the matching sample, a fixed
+// latency later, so tones keep the lengths the program gives them.
 
 class ToneGenerator {
  public:
+  static constexpr int kVoices = Device::kVoices;
+
   ~ToneGenerator() { Close(); }
 
   bool Open() {
@@ -140,18 +137,19 @@ class ToneGenerator {
 
   bool IsOpen() const { return device_ != 0; }
 
-  void SetFrequency(int frequencyHz) {
-    if (device_ == 0) return;
+  void SetFrequency(int voice, int frequencyHz) {
+    if (device_ == 0 || voice < 0 || voice >= kVoices) return;
     const int hz = std::clamp(frequencyHz, 0, 20000);
     SDL_LockAudioDevice(device_);
     if (changes_.size() >= kMaxChanges) changes_.pop_front();
-    changes_.push_back({NowUs(), hz});
+    changes_.push_back({ClockNowUs(), voice, hz});
     SDL_UnlockAudioDevice(device_);
   }
 
  private:
   struct Change {
     int64_t timeUs;
+    int voice;
     int frequencyHz;
   };
   static constexpr size_t kMaxChanges = 4096;
@@ -167,7 +165,7 @@ class ToneGenerator {
     // latency behind now so every change for it is already known.
     // The audio clock and ours drift apart and callbacks come with jitter: follow gently,
     // jumping only after a stall.
-    const int64_t target = NowUs() - 2 * bufferUs_;
+    const int64_t target = ClockNowUs() - 2 * bufferUs_;
     const int64_t error = target - nextUs_;
     if (nextUs_ == 0 || error > 4 * bufferUs_ || error < -4 * bufferUs_) {
       nextUs_ = target;
@@ -178,22 +176,23 @@ class ToneGenerator {
     for (int f = 0; f < frames; ++f) {
       const int64_t t = nextUs_ + static_cast<int64_t>(f * usPerFrame);
       while (!changes_.empty() && changes_.front().timeUs <= t) {
-        frequencyHz_ = changes_.front().frequencyHz;
+        frequencyHz_[static_cast<size_t>(changes_.front().voice)] = changes_.front().frequencyHz;
         changes_.pop_front();
       }
-      int16_t v = 0;
-      if (frequencyHz_ > 0) {
-        phase_ += static_cast<double>(frequencyHz_) / rate_;
-        phase_ -= std::floor(phase_);
-        v = phase_ < 0.5 ? kAmplitude : -kAmplitude;
+      int v = 0;
+      for (size_t k = 0; k < kVoices; ++k) {
+        if (frequencyHz_[k] <= 0) continue;
+        phase_[k] += static_cast<double>(frequencyHz_[k]) / rate_;
+        phase_[k] -= std::floor(phase_[k]);
+        v += phase_[k] < 0.5 ? kAmplitude : -kAmplitude;
       }
-      for (int c = 0; c < channels_; ++c) out[f * channels_ + c] = v;
+      for (int c = 0; c < channels_; ++c) out[f * channels_ + c] = static_cast<int16_t>(v);
     }
     for (int i = frames * channels_; i < values; ++i) out[i] = 0;
     nextUs_ += static_cast<int64_t>(frames * usPerFrame);
   }
 
-  static constexpr int16_t kAmplitude = 6000;
+  static constexpr int kAmplitude = 6000;  // a voice's; both together stay far from clipping
 
   SDL_AudioDeviceID device_ = 0;
   bool audioInit_ = false;
@@ -203,13 +202,25 @@ class ToneGenerator {
   // Owned by the audio thread (and guarded by the device lock where shared).
   std::deque<Change> changes_;
   int64_t nextUs_ = 0;
-  int frequencyHz_ = 0;
-  double phase_ = 0;
+  std::array<int, kVoices> frequencyHz_{};
+  std::array<double, kVoices> phase_{};
 };
 
-SdlDevice::FrameObserver& FrameObserverHook() {
-  static SdlDevice::FrameObserver observer;
-  return observer;
+// The sound library's own complaints when it finds no sound device (ALSA prints them on
+// standard error itself): silenced, the program says it once instead. The library is looked
+// up at run time, so that the window works (silently) where it is not installed.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaMessages() {
+  const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  if (chosen != nullptr && *chosen != '\0' && SDL_strcasecmp(chosen, "alsa") != 0) return;
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // stays loaded
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(&IgnoreAlsaError);
+  }
 }
 
 }  // namespace
@@ -254,36 +265,26 @@ std::vector<uint8_t> KeyCodesFor(int32_t sdlKey, uint16_t sdlMod) {
 
 // ---------------------------------------------------------------------------------------
 
-struct SdlDevice::Impl {
-  explicit Impl(const SdlDevice& owner) : device(owner) {}
-
-  // The screens to show are the device's (Attach).
-  const SdlDevice& device;
-  const TextPage* text() const { return device.text_; }
-  const Surface* graphics() const { return device.graphics_; }
-
+struct SdlHost::Impl {
   bool videoInit = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
+  bool iconSet = false;
   ToneGenerator tone;
-  std::deque<uint8_t> keys;
-
-  int64_t lastPumpUs = 0;
-  int64_t lastCheckUs = 0;  // when the screens were last compared with the window
-  int64_t frameCostUs = 0;  // how long showing a frame takes, smoothed
-  int64_t lastDelayUs = INT64_MIN / 2;
-  bool mustRedraw = true;  // the window lost its contents or changed size
+  std::vector<uint8_t> codes;  // keys received while waiting, for the next Pump
+  bool closed = false;
+  bool mustRedraw = false;  // the window lost its contents or changed size
   int64_t titleNoticeUntilUs = 0;
 
-  // What the window shows now (and at which scale), to skip frames that would change
-  // nothing.
-  ShownScreen shown;
-  int shownScale = 0;
+  // The last frame, shown again when the window needs it.
   RgbImage image;
+  bool imageIsGraphics = false;
 
-  PollPacing pacing;
+  // The screens F12 saves.
+  const TextPage* text = nullptr;
+  const Surface* graphics = nullptr;
 
   ~Impl() {
     tone.Close();
@@ -327,6 +328,7 @@ struct SdlDevice::Impl {
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr)
       throw DisplayUnavailable(std::string("no window (") + SDL_GetError() + ")");
+    SetIcon();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
@@ -336,34 +338,43 @@ struct SdlDevice::Impl {
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
     SDL_StartTextInput();
-    tone.Open();
+    SilenceAlsaMessages();
+    if (!tone.Open()) std::cerr << "chorvox: no sound device: running silently\n";
+  }
+
+  // The icon the desktop shows for the window (in its task bar, its switcher).
+  void SetIcon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+        kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+    iconSet = true;
   }
 
   // --- events ---
 
-  void Pump() {
-    lastPumpUs = NowUs();
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) Handle(e);
-  }
-
   void Handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
-        throw ProgramExit{0};
+        closed = true;
+        break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramExit{0};
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
         mustRedraw = true;
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        texture = nullptr;
         mustRedraw = true;
         break;
       case SDL_KEYDOWN:
         HandleKeyDown(e.key);
         break;
       case SDL_TEXTINPUT:
-        for (uint8_t c : TextCodesFor(e.text.text)) keys.push_back(c);
+        for (uint8_t c : TextCodesFor(e.text.text)) codes.push_back(c);
         break;
       default:
         break;
@@ -381,7 +392,7 @@ struct SdlDevice::Impl {
       case WindowKey::kNone:
         break;
     }
-    for (uint8_t c : KeyCodesFor(k.keysym.sym, k.keysym.mod)) keys.push_back(c);
+    for (uint8_t c : KeyCodesFor(k.keysym.sym, k.keysym.mod)) codes.push_back(c);
   }
 
   void ToggleFullScreen() {
@@ -392,10 +403,10 @@ struct SdlDevice::Impl {
   }
 
   void SaveScreenshot() {
-    if (text() == nullptr || graphics() == nullptr) return;
+    if (text == nullptr || graphics == nullptr) return;
     std::string notice;
     try {
-      const std::string name = chorvox::SaveScreenshot(*text(), *graphics(), std::time(nullptr));
+      const std::string name = chorvox::SaveScreenshot(*text, *graphics, std::time(nullptr));
       notice = std::string(kWindowTitle) + " - saved " + name;
     } catch (const IoError& e) {
       // A failed screenshot must not end the program: say so and go on.
@@ -403,51 +414,27 @@ struct SdlDevice::Impl {
       notice = std::string(kWindowTitle) + " - screenshot failed";
     }
     SDL_SetWindowTitle(window, notice.c_str());
-    titleNoticeUntilUs = NowUs() + kTitleNoticeUs;
+    titleNoticeUntilUs = ClockNowUs() + kTitleNoticeUs;
   }
 
-  // --- frames ---
-
-  // Shows the active screen if it changed and the frame rate allows; returns the
-  // microseconds until a frame should be tried again (0: nothing waits). A frame that would
-  // probably take longer than `budgetUs` waits for a later call, unless it is overdue.
-  int64_t ShowFrame(int64_t budgetUs = INT64_MAX) {
-    const int64_t now = NowUs();
+  void EndTitleNotice(int64_t now) {
     if (titleNoticeUntilUs != 0 && now >= titleNoticeUntilUs) {
       SDL_SetWindowTitle(window, kWindowTitle);
       titleNoticeUntilUs = 0;
     }
-    const TextPage* text = this->text();
-    const Surface* graphics = this->graphics();
-    if (text == nullptr || graphics == nullptr) return 0;
-    if (!mustRedraw && now - lastCheckUs < kFrameIntervalUs) {
-      return kFrameIntervalUs - (now - lastCheckUs);
-    }
-    if (frameCostUs > budgetUs && now - lastCheckUs < kFrameOverdueUs) return kFrameIntervalUs;
-    lastCheckUs = now;
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    const ScreenPlacement place = PlaceScreen(outW, outH);
-    const bool isGraphics = graphics->IsOpen();
-    const bool blink = BlinkOn(now);
-    const bool same =
-        !mustRedraw && place.scale == shownScale && shown.Same(*text, *graphics, blink);
-    if (same) return 0;
-    if (isGraphics) {
-      RenderSurface(*graphics, 1, blink, image);
-    } else {
-      RenderTextPage(*text, place.scale, blink, image);
-    }
-    shown.Record(*text, *graphics, blink);
-    shownScale = place.scale;
-    mustRedraw = false;
-    Present(place, isGraphics);
-    frameCostUs = (3 * frameCostUs + (NowUs() - now)) / 4;
-    if (FrameObserverHook()) FrameObserverHook()(image, isGraphics);
-    return 0;
   }
 
-  void Present(const ScreenPlacement& place, bool isGraphics) {
+  // --- frames ---
+
+  ScreenPlacement Placement() const {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    return PlaceScreen(outW, outH);
+  }
+
+  // The kept frame, into the window as it is now.
+  void Show() {
+    mustRedraw = false;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     if (image.width > 0 && image.height > 0 &&
@@ -462,131 +449,93 @@ struct SdlDevice::Impl {
       if (texture != nullptr) {
         // Graphics pixels are repeated exactly; the 400 text rows are stretched to the 4:3
         // area, which needs smoothing to keep rows of even height.
-        SDL_SetTextureScaleMode(texture, isGraphics ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(texture,
+                                imageIsGraphics ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_UpdateTexture(texture, nullptr, image.rgb.data(), image.width * 3);
+        const ScreenPlacement place = Placement();
         const SDL_Rect dst{place.x, place.y, place.width, place.height};
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
       }
     }
     SDL_RenderPresent(renderer);
   }
-
-  // Fetches events (at most once a millisecond unless `pumpNow`) and shows a frame if due.
-  // While the program delays now and then (the simulation's call sounds), frames are left
-  // to the delays, so that drawing them does not stretch the tones.
-  void Service(bool pumpNow) {
-    const int64_t now = NowUs();
-    if (pumpNow || now - lastPumpUs >= kPumpIntervalUs) {
-      Pump();
-      ShowFrame(now - lastDelayUs < kDelaysRecentUs ? 0 : INT64_MAX);
-    }
-  }
-
-  // Waits up to `us` for one event and handles it.
-  void WaitEvent(int64_t us) {
-    const int ms = static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, 1000));
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms) != 0) Handle(e);
-    lastPumpUs = NowUs();
-  }
 };
 
-SdlDevice::SdlDevice() : impl_(std::make_unique<Impl>(*this)) {
+// ---------------------------------------------------------------------------------------
+
+SdlHost::SdlHost() : impl_(std::make_unique<Impl>()) {
   impl_->Open();
 }
 
-SdlDevice::~SdlDevice() = default;
+SdlHost::~SdlHost() = default;
 
-bool SdlDevice::HasAudio() const {
+int64_t SdlHost::NowUs() {
+  return ClockNowUs();
+}
+
+void SdlHost::Pump(std::vector<uint8_t>& codes) {
+  Impl& d = *impl_;
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) d.Handle(e);
+  codes.insert(codes.end(), d.codes.begin(), d.codes.end());
+  d.codes.clear();
+  d.EndTitleNotice(ClockNowUs());
+  if (d.mustRedraw && !d.closed) d.Show();
+}
+
+void SdlHost::Wait(int64_t us, bool /*forKey*/) {
+  Impl& d = *impl_;
+  if (d.titleNoticeUntilUs != 0) us = std::min(us, d.titleNoticeUntilUs - ClockNowUs());
+  if (us <= 0) return;
+  // The event queue's timeout counts whole milliseconds: shorter rests sleep exactly.
+  if (us < 2000) {
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    return;
+  }
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(us / 1000, 1000))) != 0) {
+    d.Handle(e);
+  }
+}
+
+void SdlHost::Present(const RgbImage& image, bool graphics) {
+  impl_->image = image;
+  impl_->imageIsGraphics = graphics;
+  impl_->Show();
+}
+
+int SdlHost::TextScale() {
+  return impl_->Placement().scale;
+}
+
+void SdlHost::Tone(int voice, int frequencyHz) {
+  impl_->tone.SetFrequency(voice, frequencyHz);
+}
+
+bool SdlHost::Closed() {
+  return impl_->closed;
+}
+
+void SdlHost::SetScreens(const TextPage* text, const Surface* graphics) {
+  impl_->text = text;
+  impl_->graphics = graphics;
+}
+
+void SdlHost::ShowFatalError(const std::string& line) {
+  // Shown by the window's own video driver (none shows one for an invisible window).
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowTitle, line.c_str(), impl_->window);
+}
+
+bool SdlHost::HasAudio() const {
   return impl_->tone.IsOpen();
 }
 
-bool SdlDevice::IsFullScreen() const {
+bool SdlHost::IsFullScreen() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-void SdlDevice::SetFrameObserverForTesting(FrameObserver observer) {
-  FrameObserverHook() = std::move(observer);
-}
-
-int SdlDevice::ReadKey() {
-  Impl& d = *impl_;
-  d.pacing.EndPollStreak();
-  d.pacing.ForgetTime();
-  d.Pump();
-  for (;;) {
-    if (!d.keys.empty()) {
-      const int code = d.keys.front();
-      d.keys.pop_front();
-      return code;
-    }
-    const int64_t frameDue = d.ShowFrame();
-    d.WaitEvent(frameDue > 0 ? std::min(frameDue, UntilBlinkChange(NowUs()))
-                             : UntilBlinkChange(NowUs()));
-    d.Pump();
-  }
-}
-
-bool SdlDevice::KeyPressed() {
-  Impl& d = *impl_;
-  d.pacing.ForgetTime();
-  d.Service(false);
-  if (!d.keys.empty()) {
-    d.pacing.EndPollStreak();
-    return true;
-  }
-  // A loop that does nothing but poll the keyboard rests a millisecond per poll.
-  const int64_t now = NowUs();
-  if (d.pacing.SpinLoop(now)) {
-    SDL_Delay(1);
-    d.pacing.Rested(NowUs() - now);
-    d.Service(true);
-  }
-  return !d.keys.empty();
-}
-
-void SdlDevice::Sound(int frequencyHz) {
-  impl_->pacing.ForgetTime();
-  impl_->tone.SetFrequency(frequencyHz);
-}
-
-void SdlDevice::NoSound() {
-  impl_->pacing.ForgetTime();
-  impl_->tone.SetFrequency(0);
-}
-
-void SdlDevice::Delay(int delayMs) {
-  Impl& d = *impl_;
-  d.pacing.EndPollStreak();
-  d.pacing.ForgetTime();
-  const int64_t deadline = NowUs() + std::max(delayMs, 0) * int64_t{1000};
-  d.Pump();
-  for (;;) {
-    int64_t left = deadline - NowUs();
-    if (left <= 0) break;
-    const int64_t frameDue = d.ShowFrame(left - 1000);
-    left = deadline - NowUs();
-    if (left <= 0) break;
-    if (left < 2000) {
-      std::this_thread::sleep_for(std::chrono::microseconds(left));
-      break;
-    }
-    int64_t wait = left - 1000;
-    if (frameDue > 0) wait = std::min(wait, frameDue);
-    d.WaitEvent(std::min<int64_t>(wait, kFrameIntervalUs));
-  }
-  d.Pump();
-  d.lastDelayUs = NowUs();
-}
-
-TimeOfDay SdlDevice::GetTime() {
-  Impl& d = *impl_;
-  d.pacing.EndPollStreak();
-  d.Service(false);
-  return d.pacing.ReadClock([&d] {
-    SDL_Delay(1);
-    d.Service(false);
-  });
+bool SdlHost::HasIcon() const {
+  return impl_->iconSet;
 }
 
 }  // namespace chorvox
