@@ -220,7 +220,7 @@ int RunTable(const TableArgs& args) {
   const std::string text =
       args.format == "json" ? JsonText(args.recording, cycles, stimuli) : CsvText(cycles);
   WriteOutputFile(args.output, text);
-  std::cerr << "chorvox: " << args.recording << ": "
+  std::cerr << "chorvox: " << Printable(args.recording) << ": "
             << Counted(stimuli.animalCalls, "call", "calls") << " of the animal, "
             << Counted(static_cast<long long>(stimuli.onsetsMs.size()), "stimulus", "stimuli")
             << (stimuli.droppedAsLoudspeaker > 0
