@@ -20,8 +20,8 @@ case "$mode" in
 esac
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
-          nlohmann-json3-dev libcli11-dev libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsndfile1-dev console-setup-linux hershey-fonts-data help2man libcairo2-dev
+          nlohmann-json3-dev libcli11-dev libeigen3-dev libnlopt-cxx-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libsndfile1-dev console-setup-linux hershey-fonts-data help2man libcairo2-dev
           fonts-dejavu-core)
 case "$mode" in
   # The tests set ACLs (acl), run the binary as another user (util-linux's setpriv), and

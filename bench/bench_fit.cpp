@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Fitting an animal's response curves to playback data: with the discontinuity found by the
-// fit (every split between neighbouring phases tried) and with it given, for a small
-// experiment of 50 playbacks and a large pooled one of 5000; and reading a playback table.
+// Fitting an animal's response curves to playback data, for a small experiment of 50
+// playbacks and a large pooled one of 5000: the discontinuity and the orders found by the fit,
+// without resamples (what the plain CSV form does) on one core, and with the 200 resamples
+// of --format json and --plot on every core; the discontinuity given; and reading a table.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -17,36 +17,55 @@ namespace {
 
 using chorvox::PlaybackPoint;
 
-// Animal 7 at 75 dB of the shipped table with normal noise of 0.005 cycles.
+// Animal 7 at 75 dB of the shipped table, its response as the model stores it, with normal
+// noise of 0.005 cycles.
 std::vector<PlaybackPoint> Playbacks(int count) {
+  chorvox::AnimalRecord animal;
+  animal.discontinuity = 0.577;
+  animal.prcBefore = {0.0163, 0.1795, 0.4209, -0.0487};
+  animal.prcAfter = {-0.2713, 0.2713, -0.0063, -0.0234};
   std::mt19937 random(1740);
   std::uniform_real_distribution<double> phase(0.0, 1.0);
   std::normal_distribution<double> noise(0.0, 0.005);
   std::vector<PlaybackPoint> points;
   for (int k = 0; k < count; ++k) {
     const double phi = phase(random);
-    const double delta =
-        phi <= 0.577 ? 0.0163 + 0.1795 * phi + 0.4209 * phi * phi - 0.0487 * phi * phi * phi
-                     : -0.2713 + 0.2713 * phi - 0.0063 * phi * phi - 0.0234 * phi * phi * phi;
-    // A next call never comes before its stimulus.
-    points.push_back({phi, std::max(phi, 1.0 + delta + noise(random))});
+    points.push_back({phi, 1.0 + chorvox::ModelResponse(animal, phi) + noise(random)});
   }
   return points;
 }
 
-void BM_FitWithDiscontinuityFound(benchmark::State& state) {
+void Fit(benchmark::State& state, const chorvox::FitOptions& options) {
   const std::vector<PlaybackPoint> points = Playbacks(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(chorvox::FitResponseCurvesAuto(points));
+  for (auto _ : state) benchmark::DoNotOptimize(chorvox::FitResponse(points, options));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FitWithDiscontinuityFound)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_FitFound(benchmark::State& state) {
+  chorvox::FitOptions options;
+  options.jobs = 1;
+  Fit(state, options);
+}
+BENCHMARK(BM_FitFound)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_FitFoundWith200ResamplesOnEveryCore(benchmark::State& state) {
+  chorvox::FitOptions options;
+  options.bootstrap = 200;
+  Fit(state, options);
+}
+BENCHMARK(BM_FitFoundWith200ResamplesOnEveryCore)
+    ->Arg(50)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_FitWithDiscontinuityGiven(benchmark::State& state) {
-  const std::vector<PlaybackPoint> points = Playbacks(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(chorvox::FitResponseCurves(points, 0.577));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  chorvox::FitOptions options;
+  options.discontinuity = 0.577;
+  options.jobs = 1;
+  Fit(state, options);
 }
-BENCHMARK(BM_FitWithDiscontinuityGiven)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitWithDiscontinuityGiven)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPlaybackTable(benchmark::State& state) {
   std::string text = "phase,cycle\n";

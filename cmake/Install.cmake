@@ -58,7 +58,10 @@ file(RELATIVE_PATH CHORVOX_MODULE_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
 target_compile_definitions(chorvox_cli PRIVATE CHORVOX_APP_ID="${CHORVOX_APP_ID}"
                            CHORVOX_SHIPPED_FROM_BINDIR="${CHORVOX_SHIPPED_FROM_BINDIR}"
                            CHORVOX_MODULE_FROM_BINDIR="${CHORVOX_MODULE_FROM_BINDIR}")
-target_compile_definitions(chorvox PRIVATE CHORVOX_VERSION="${PROJECT_VERSION}"
+# PUBLIC: the program prints it, `animals fit` writes it into its results and the figures
+# name it.
+target_compile_definitions(chorvox_cli PUBLIC CHORVOX_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(chorvox PRIVATE
                            CHORVOX_COPYRIGHT_FILE="${CMAKE_INSTALL_FULL_DOCDIR}/copyright")
 
 set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)

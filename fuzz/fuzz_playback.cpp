@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Arbitrary bytes as a playback table: read in either form, fitted with the discontinuity
-// found and given, and every fit that succeeds drawn as the picture of `animals fit --plot`.
+// found and given (a few resamples for the band), and every fit that succeeds drawn as the
+// picture of `animals fit --plot`.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -18,17 +19,16 @@ namespace {
 
 using namespace chorvox;
 
-void Draw(const PlaybackData& data, const ResponseFit& fit, bool chosen) {
+void Draw(const PlaybackData& data, const ResponseFit& fit) {
   FitPlotData plot;
   plot.points = data.points;
   plot.lines = data.lines;
   plot.fit = fit;
-  plot.discontinuityChosen = chosen;
-  plot.animal.number = std::string("1");
-  plot.animal.cycleLength = 1000;
-  plot.animal.discontinuity = fit.discontinuity;
-  plot.animal.prcBefore = fit.before.coefficients;
-  plot.animal.prcAfter = fit.after.coefficients;
+  plot.file = "fuzz.csv";
+  AnimalRecord identity;
+  identity.number = std::string("1");
+  identity.cycleLength = 1000;
+  plot.animal = FittedAnimal(fit, identity);
   HeadlessDevice device;
   Platform p(device);
   DrawFitPlotScreen(p, plot);
@@ -56,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const double given = size > 0 ? bytes[0] / 255.0 : 0.5;
   for (const bool chosen : {true, false}) {
     try {
-      const ResponseFit fit =
-          chosen ? FitResponseCurvesAuto(data.points) : FitResponseCurves(data.points, given);
-      Draw(data, fit, chosen);
+      FitOptions options;
+      if (!chosen) options.discontinuity = given;
+      options.bootstrap = 4;
+      options.jobs = 1;
+      Draw(data, FitResponse(data.points, options));
     } catch (const std::invalid_argument&) {
       // FitError among them: the command's refusals.
     }

@@ -24,8 +24,9 @@ set(ONLY_frontends/cli platform png audio vector model fitting computations text
 set(ONLY_textui platform)
 set(ONLY_help platform textui)
 # <header prefix>=<the one folder that may include it>
-set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting" "cairo=vector"
-                  "ft2build=vector" "freetype=vector" "sndfile=audio")
+set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting"
+                  "nlopt=fitting" "cairo=vector" "ft2build=vector" "freetype=vector"
+                  "sndfile=audio")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")

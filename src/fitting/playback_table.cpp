@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "fitting/statistics.h"
 #include "model/csv.h"
 
 namespace chorvox {
@@ -83,7 +84,8 @@ std::string ParseValue(const CsvCell& cell, double& value) {
 
 }  // namespace
 
-PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file) {
+PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file,
+                                 const PlaybackReading& reading) {
   const std::vector<CsvRow> rows = ParseCsv(text, file, /*commentLines=*/true);
   if (rows.empty()) {
     throw PlaybackTableError(file + ": empty, the header line " + kHeaders + " is missing");
@@ -95,8 +97,13 @@ PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file)
   table.form = form.form;
   const bool milliseconds = form.form == PlaybackForm::kMilliseconds;
   Problems problems;
+  std::set<int> leftOut;
   for (size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
+    if (reading.leaveOut.count(row.line)) {
+      leftOut.insert(row.line);
+      continue;
+    }
     if (row.cells.size() != 2) {
       problems.Add(At(file, row.line) + ", column " +
                    std::to_string(std::min<size_t>(row.cells.size(), 2) + 1) + ": " +
@@ -128,12 +135,15 @@ PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file)
       problems.Add(At(file, row.line, 2, form) + ": an unperturbed cycle of 0 ms");
       continue;
     }
-    if (out.stimulus && out.response < *out.stimulus) {
+    if (reading.strict && out.stimulus && out.response < *out.stimulus) {
       problems.Add(At(file, row.line, 2, form) + ": the next call (" + row.cells[1].text +
                    ") comes before the stimulus (" + row.cells[0].text + ")");
       continue;
     }
     table.rows.push_back(out);
+  }
+  for (const int line : reading.leaveOut) {
+    if (!leftOut.count(line)) problems.Add(At(file, line) + " holds no playback row to leave out");
   }
   problems.ThrowIfAny();
   return table;
@@ -144,15 +154,24 @@ int UnperturbedRows(const PlaybackTable& table) {
                                         [](const PlaybackRow& r) { return !r.stimulus; }));
 }
 
-std::optional<double> MedianFreeCycleMs(const PlaybackTable& table) {
+std::optional<FreeCycleSpread> FreeCycleMeasured(const PlaybackTable& table) {
   std::vector<double> cycles;
   for (const PlaybackRow& row : table.rows) {
     if (!row.stimulus) cycles.push_back(row.response);
   }
   if (cycles.empty()) return std::nullopt;
-  std::sort(cycles.begin(), cycles.end());
-  const size_t mid = cycles.size() / 2;
-  return cycles.size() % 2 ? cycles[mid] : cycles[mid - 1] + (cycles[mid] - cycles[mid - 1]) / 2;
+  FreeCycleSpread spread;
+  spread.rows = static_cast<int>(cycles.size());
+  spread.median = Median(cycles);
+  spread.lowerQuartile = Quantile(cycles, 0.25);
+  spread.upperQuartile = Quantile(cycles, 0.75);
+  return spread;
+}
+
+std::optional<double> MedianFreeCycleMs(const PlaybackTable& table) {
+  const std::optional<FreeCycleSpread> spread = FreeCycleMeasured(table);
+  if (!spread) return std::nullopt;
+  return spread->median;
 }
 
 PlaybackData PlaybackPoints(const PlaybackTable& table, double cycleMs, const std::string& file) {

@@ -7,6 +7,7 @@
 //   stimulusMs,nextCallMs   the stimulus and the next own call, in ms after the own call; a
 //                           row with an empty stimulusMs is an unperturbed cycle.
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,13 +42,27 @@ struct PlaybackTableError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// The rows under a known header, every value checked: numbers that are finite and not
-// negative, phases within 0..1, no next call before its stimulus. The first problem is
-// reported, followed by the number of further ones. A text that is no CSV table at all throws
-// CsvError.
-PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file);
+struct PlaybackReading {
+  // A next call before its stimulus refuses the table (else the fit judges the row).
+  bool strict = false;
+  // Physical lines of rows to leave out, unread; each must hold a row.
+  std::set<int> leaveOut;
+};
 
-// The median of the unperturbed cycles (ms form); none when there are none.
+// The rows under a known header, every value checked: numbers that are finite and not
+// negative, phases within 0..1 (and, when strict, no next call before its stimulus). The
+// first problem is reported, followed by the number of further ones. A text that is no CSV
+// table at all throws CsvError.
+PlaybackTable ParsePlaybackTable(std::string_view text, const std::string& file,
+                                 const PlaybackReading& reading = {});
+
+// The unperturbed cycles (ms form) as a measurement: their number, median and quartiles
+// (linear between order statistics); none when there are none.
+struct FreeCycleSpread {
+  int rows = 0;
+  double median = 0, lowerQuartile = 0, upperQuartile = 0;
+};
+std::optional<FreeCycleSpread> FreeCycleMeasured(const PlaybackTable& table);
 std::optional<double> MedianFreeCycleMs(const PlaybackTable& table);
 int UnperturbedRows(const PlaybackTable& table);
 

@@ -2,15 +2,20 @@
 #pragma once
 // An animal's response curves fitted to playback experiments. Each playback gives the phase
 // of a stimulus and the perturbed cycle that followed it; the response delta = cycle - 1 is
-// fitted by one cubic in the phase up to the discontinuity d and another after it, by least
-// squares. The results are the values an animal record holds (exactly as the animal file
-// stores them) and the fit's quality.
+// fitted by one polynomial (of order 1 to 3) in the phase up to the discontinuity d and
+// another after it, so that the response the model computes from the stored animal (the
+// polynomial held to a delay before d and an advance after it, and the next call neither
+// before the stimulus nor more than one free cycle after it) comes as close to the rows as it
+// can. Rows the model cannot produce are left out, outliers are found against a robust scale,
+// and resampled fits give the uncertainty of d and of the response.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/oscillator.h"
@@ -22,33 +27,71 @@ struct PlaybackPoint {
   double cycle = 0;  // own call to the next own call, fraction of the free cycle
 };
 
-// Rows at four different phases fix a cubic; every side of a fit needs them.
-constexpr int kFewestPhasesPerSide = 4;
-// Rows whose residual exceeds this many times the fit's overall RMS are listed as possible
-// outliers (and kept in the fit).
+// Rows whose standardized residual exceeds this many robust standard deviations are
+// outliers; so are the rows the model cannot produce by more than that.
 constexpr double kOutlierFactor = 3.0;
-// Residuals below this (a fraction of the cycle) are never outliers: an exact fit's rounding
-// noise is no measurement.
+// A limit is never below this (a fraction of the cycle): an exact fit's rounding noise is no
+// measurement.
 constexpr double kSmallestOutlier = 1e-9;
+// Outliers are looked for only when at least this many rows remain beyond the parameters.
+constexpr int kFewestRowsForOutliers = 10;
+// The model's phases at which the band of the response is given: s / 200.
+constexpr int kBandPhases = 200;
 
-// One side of the fit: the cubic before (a) or after (b) the discontinuity.
+struct FitOptions {
+  std::optional<double> discontinuity;  // 0..1; none: found by the fit
+  int order = 0;                        // 1..3 for both sides; 0: chosen by AICc
+  bool keepOutliers = false;            // outliers stay in the fit (they are still listed)
+  int bootstrap = 0;                    // resamples; 0: no interval, band or errors
+  uint64_t seed = 1;                    // of the resamples, one seed each
+  unsigned jobs = 0;                    // threads for the resamples; 0: every core
+};
+
+// One side of the fit: the polynomial before (a) or after (b) the discontinuity.
 struct CurveFit {
-  std::array<double, 4> coefficients{};  // c0..c3, as the animal file stores them
-  int rows = 0;
-  double rms = 0;                  // sqrt(mean squared residual) of the side's rows
-  std::optional<double> rSquared;  // 1 - SSE / SST; none when the measured deltas are all equal
+  std::array<double, 4> coefficients{};  // c0..c3 as the animal file stores them
+  int order = 0;                         // 1..3; 0: no polynomial (d = 0 or d = 1)
+  int rows = 0;                          // kept rows of the side
+  double rms = 0;                        // of the stored response over those rows
+  std::optional<double> rSquared;        // 1 - SSE / SST; none when their deltas are all equal
+  std::optional<std::array<double, 4>> standardErrors;  // from the resamples
+};
+
+struct ModelComparison {
+  double discontinuity = 0;
+  int orderBefore = 0, orderAfter = 0;  // 0: no polynomial on that side
+  std::optional<double> aicc;           // none: too few rows for the parameters
+};
+
+struct ResponseBand {
+  std::vector<double> phase, lower, upper;  // kBandPhases each
 };
 
 struct ResponseFit {
   double discontinuity = 0;  // as the animal file stores it; rows with phase <= d are before
+  bool discontinuityGiven = false;
   CurveFit before, after;
-  double rms = 0;  // over all rows
-  // Per point, in the order given: measured delta less the fitted cubic of its side.
+  int keptRows = 0;    // the rows of the fit: neither impossible nor (unless kept) outliers
+  int parameters = 0;  // coefficients, and d when it was fitted
+  double rms = 0;      // over the kept rows
+  std::optional<double> rmsAdjusted;  // sqrt(SSE / (kept rows - parameters))
+  // Per point, in the order given: measured delta less the stored response.
   std::vector<double> residuals;
-  // Points whose |residual| is above outlierLimit, kOutlierFactor x rms (at least
-  // kSmallestOutlier), ascending.
-  double outlierLimit = 0;
+  // Points the model cannot produce: a next call before its stimulus or more than one free
+  // cycle after it, by more than kOutlierFactor robust standard deviations. Ascending.
+  std::vector<size_t> impossible;
+  // Points whose standardized residual exceeds outlierLimit. Ascending.
   std::vector<size_t> outliers;
+  double outlierLimit = 0;    // kOutlierFactor robust standard deviations, >= kSmallestOutlier
+  bool outliersKept = false;  // the outliers stayed in the fit
+  std::vector<ModelComparison> models;  // the best first
+  // From the resamples (when options.bootstrap > 0).
+  int resamples = 0;        // that gave a fit
+  int failedResamples = 0;  // whose rows supported no fit of the model's orders
+  std::optional<std::pair<double, double>> discontinuityInterval;
+  std::optional<ResponseBand> band;
+
+  bool Kept(size_t i) const;
 };
 
 // What the fit cannot do with the points it was given; the message is one complete line.
@@ -56,15 +99,12 @@ struct FitError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// The fit for a given discontinuity 0..1. Throws FitError when a side holds rows at fewer
-// than four phases (or at phases too close together to fix a cubic), std::invalid_argument
-// for a discontinuity outside 0..1 or a point that is not finite.
-ResponseFit FitResponseCurves(std::span<const PlaybackPoint> points, double discontinuity);
+// Throws FitError when the points support no fit, std::invalid_argument for options out of
+// range or a point that is not finite or whose phase lies outside 0..1.
+ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions& options);
 
-// The fit with the discontinuity that gives the least total squared error, among the splits
-// midway between two neighbouring measured phases that leave rows at four different phases on
-// each side. Throws FitError when there is no such split.
-ResponseFit FitResponseCurvesAuto(std::span<const PlaybackPoint> points);
+// The animal record of a fit, with the number, intensity and cycle length given.
+AnimalRecord FittedAnimal(const ResponseFit& fit, const AnimalRecord& identity);
 
 // A number as the fit's messages show it: six significant digits.
 std::string FitNumberText(double value);
@@ -73,14 +113,9 @@ std::string FitNumberText(double value);
 // beyond that format's range.
 std::optional<double> AnimalFileReal(double value);
 
-// The response delta at a phase as the model uses it: the side's cubic summed in the model's
-// order, no advance up to d and no delay after it, and the next call neither before the
-// stimulus nor more than one free cycle after it (phi - 1 <= delta <= phi).
+// The response delta at a phase as the model uses it: the side's polynomial summed in the
+// model's order, no advance up to d and no delay after it, and the next call neither before
+// the stimulus nor more than one free cycle after it (phi - 1 <= delta <= phi).
 double ModelResponse(const AnimalRecord& animal, double phi);
-// The same for one side's cubic, whatever the phase: `before` clamps it as a delay, otherwise
-// as an advance.
-double SideResponse(const std::array<double, 4>& coefficients, bool before, double phi);
-// The cubic itself, summed in the model's order.
-double CubicResponse(const std::array<double, 4>& coefficients, double phi);
 
 }  // namespace chorvox

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "model/csv.h"
 
@@ -124,15 +127,88 @@ TEST(PlaybackTable, RefusesBadTablesWithLineAndColumn) {
       {"several problems", "phase,cycle\n0.1,x\n0.2,1.1\n2,1\n0.3,-1\n",
        "t.csv: line 2, column 2 (cycle): not a number: \"x\" (and 2 more problems)"},
   };
+  PlaybackReading strict;
+  strict.strict = true;
   for (const BadTable& c : cases) {
     try {
-      ParsePlaybackTable(c.text, "t.csv");
+      ParsePlaybackTable(c.text, "t.csv", strict);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const PlaybackTableError& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.what;
     }
   }
   EXPECT_THROW(ParsePlaybackTable("phase,cycle\n\"0.1,1\n", "t.csv"), CsvError);
+}
+
+// Without --strict a next call before its stimulus is a row like any other: the fit judges
+// whether it is noise about the bound or a call the model cannot produce.
+TEST(PlaybackTable, ANextCallBeforeItsStimulusIsReadUnlessStrict) {
+  const PlaybackTable table = ParsePlaybackTable("stimulusMs,nextCallMs\n900,850\n", "t.csv");
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows[0].response, 850);
+  EXPECT_EQ(ParsePlaybackTable("phase,cycle\n0.5,0.4\n", "t.csv").rows.size(), 1u);
+}
+
+struct LeaveOutCase {
+  const char* what;
+  std::set<int> lines;
+  std::vector<int> kept;  // the lines of the rows read
+  const char* message;    // "" when the table is read
+};
+
+TEST(PlaybackTable, LeavesOutRowsByTheirLines) {
+  // Lines: 1 comment, 2 header, 3 row, 4 blank, 5 a row with a bad value, 6 row, 7 a row whose
+  // quoted cell runs on to line 8 (and is no number either).
+  const std::string text = "# note\nphase,cycle\n0.1,1.05\n\n0.2,x\n0.3,1.1\n0.4,\"1.2\n\"\n";
+  const LeaveOutCase cases[] = {
+      {"nothing",
+       {},
+       {},
+       "t.csv: line 5, column 2 (cycle): not a number: \"x\" (and 1 more problem)"},
+      {"the bad rows", {5, 7}, {3, 6}, ""},
+      {"three rows", {3, 5, 7}, {6}, ""},
+      {"the header", {1, 5, 7}, {}, "t.csv: line 1 holds no playback row to leave out"},
+      {"a comment", {2, 5, 7}, {}, "t.csv: line 2 holds no playback row to leave out"},
+      {"a blank line", {4, 5, 7}, {}, "t.csv: line 4 holds no playback row to leave out"},
+      {"the second line of a row",
+       {5, 7, 8},
+       {},
+       "t.csv: line 8 holds no playback row to leave out"},
+      {"beyond the end", {5, 7, 40}, {}, "t.csv: line 40 holds no playback row to leave out"},
+      {"a bad value and a line that is no row",
+       {2, 7},
+       {},
+       "t.csv: line 5, column 2 (cycle): not a number: \"x\" (and 1 more problem)"},
+  };
+  for (const LeaveOutCase& c : cases) {
+    PlaybackReading reading;
+    reading.leaveOut = c.lines;
+    try {
+      const PlaybackTable table = ParsePlaybackTable(text, "t.csv", reading);
+      std::vector<int> lines;
+      for (const PlaybackRow& row : table.rows) lines.push_back(row.line);
+      EXPECT_EQ(lines, c.kept) << c.what;
+      EXPECT_STREQ("", c.message) << c.what;
+    } catch (const PlaybackTableError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+    }
+  }
+}
+
+TEST(PlaybackTable, TheFreeCycleIsMeasuredByItsMedianAndQuartiles) {
+  const PlaybackTable table = ParsePlaybackTable(
+      "stimulusMs,nextCallMs\n,2010\n500,2600\n,1990\n,2100\n,2030\n,1980\n", "ms.csv");
+  const std::optional<FreeCycleSpread> spread = FreeCycleMeasured(table);
+  ASSERT_TRUE(spread.has_value());
+  EXPECT_EQ(spread->rows, 5);
+  EXPECT_EQ(spread->median, 2010);
+  // 1980 1990 2010 2030 2100: the quartiles at a quarter and three quarters of the way.
+  EXPECT_EQ(spread->lowerQuartile, 1990);
+  EXPECT_EQ(spread->upperQuartile, 2030);
+  const PlaybackTable two = ParsePlaybackTable("stimulusMs,nextCallMs\n,1000\n,1100\n", "");
+  EXPECT_EQ(FreeCycleMeasured(two)->lowerQuartile, 1025);
+  EXPECT_EQ(FreeCycleMeasured(two)->upperQuartile, 1075);
+  EXPECT_FALSE(FreeCycleMeasured(ParsePlaybackTable("phase,cycle\n0.5,1\n", "")).has_value());
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // chorvox animals fit: from the measured playbacks of one animal to its row of the animal
-// table, with the fit's quality and a picture of it.
+// table, with the fit's quality and uncertainty and a picture of it.
 #include "frontends/cli/cmd_animals_fit.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,17 +31,27 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr long long kLongestCycleMs = 32767;
+constexpr long long kMostResamples = 10000;
+// The resamples of a fit whose uncertainty is asked for (JSON or a picture).
+constexpr int kDefaultResamples = 200;
+// A --cycle this far (a fraction) from the measured free cycle is probably a mistake.
+constexpr double kCycleWarning = 0.02;
+// Line lists on standard error stop after this many lines.
+constexpr size_t kMostLinesListed = 20;
 
 struct FitArgs {
   std::string data;
-  std::string number, intensity, cycle, discontinuity = "auto";
+  std::string number, intensity, cycle, discontinuity = "auto", order = "auto";
+  std::string bootstrap, seed = "1", exclude;
+  bool strict = false, keepOutliers = false;
   std::string plot, append, format = "csv";
 };
 
 // What the command will do, every option checked.
 struct FitRequest {
   AnimalRecord animal;  // number and intensity
-  std::optional<double> discontinuity;
+  FitOptions options;
+  PlaybackReading reading;
   long long cycleMs = 0;  // 0: from the table
   bool json = false;
 };
@@ -60,6 +74,24 @@ std::string AnimalText(const char* option, const std::string& utf8, bool require
   return cp437;
 }
 
+// "3,7,12": physical lines of the table, the header being line 1 when nothing precedes it.
+std::set<int> LinesOption(const std::string& text) {
+  std::set<int> lines;
+  if (text.empty()) return lines;
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t comma = std::min(text.find(',', from), text.size());
+    long long line = 0;
+    if (!ParseWholeNumber(text.substr(from, comma - from), line) || line < 1 || line > 1 << 30) {
+      throw UsageError("--exclude: " + Quoted(text) +
+                       " is not a list of line numbers (such as 7,12)");
+    }
+    lines.insert(static_cast<int>(line));
+    from = comma + 1;
+  }
+  return lines;
+}
+
 FitRequest CheckOptions(const FitArgs& args) {
   FitRequest r;
   r.animal.number = AnimalText("--number", args.number, true);
@@ -78,16 +110,31 @@ FitRequest CheckOptions(const FitArgs& args) {
       throw UsageError("--discontinuity: " + Quoted(args.discontinuity) +
                        " is neither auto nor a number in 0..1");
     }
-    r.discontinuity = d;
+    r.options.discontinuity = d;
   }
+  if (args.order != "auto") {
+    if (args.order != "1" && args.order != "2" && args.order != "3") {
+      throw UsageError("--order: " + Quoted(args.order) + " is not auto, 1, 2 or 3");
+    }
+    r.options.order = args.order[0] - '0';
+  }
+  const bool uncertainty = r.json || !args.plot.empty();
+  r.options.bootstrap =
+      args.bootstrap.empty()
+          ? (uncertainty ? kDefaultResamples : 0)
+          : static_cast<int>(WholeOption("--bootstrap", args.bootstrap, 0, kMostResamples));
+  r.options.seed = static_cast<uint64_t>(WholeOption("--seed", args.seed, 0, INT64_MAX));
+  r.options.keepOutliers = args.keepOutliers;
+  r.reading.strict = args.strict;
+  r.reading.leaveOut = LinesOption(args.exclude);
   if (!args.cycle.empty()) r.cycleMs = WholeOption("--cycle", args.cycle, 1, kLongestCycleMs);
   return r;
 }
 
-PlaybackTable ReadTable(const std::string& file) {
+PlaybackTable ReadTable(const std::string& file, const PlaybackReading& reading) {
   const std::string text = ReadInputFile(file, kPlaybackLimit);
   try {
-    return ParsePlaybackTable(text, file);
+    return ParsePlaybackTable(text, file, reading);
   } catch (const CsvError& e) {
     throw UsageError(e.what());
   }
@@ -158,12 +205,83 @@ std::string AppendedTable(const std::string& file, const AnimalRecord& animal) {
   return table;
 }
 
-Json Quality(const std::optional<double>& value) {
+// "line 7" or "lines 7, 12, 40", cut after kMostLinesListed with "and N more".
+std::string LineList(const std::vector<size_t>& points, const std::vector<int>& lines) {
+  std::string text = points.size() == 1 ? "line " : "lines ";
+  for (size_t k = 0; k < points.size() && k < kMostLinesListed; ++k) {
+    text += (k ? ", " : "") + std::to_string(lines[points[k]]);
+  }
+  if (points.size() > kMostLinesListed) {
+    text += " and " + std::to_string(points.size() - kMostLinesListed) + " more";
+  }
+  return text;
+}
+
+std::string Percent(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", 100 * fraction);
+  return text;
+}
+
+// What the user should know about the rows and the fit, one line each, without the program's
+// name.
+std::vector<std::string> Warnings(const FitPlotData& data, const FitRequest& r,
+                                  const std::optional<FreeCycleSpread>& free,
+                                  const std::string& file) {
+  const ResponseFit& fit = data.fit;
+  std::vector<std::string> out;
+  if (!fit.impossible.empty()) {
+    out.push_back(
+        file + ": the model cannot produce " + LineList(fit.impossible, data.lines) +
+        " (a next call before its stimulus or more than one free cycle after it): " + "left out");
+  }
+  if (!fit.outliers.empty()) {
+    out.push_back(file + ": residual above 3 robust standard deviations (possible outlier, " +
+                  (fit.outliersKept ? "kept" : "left out") + ") on " +
+                  LineList(fit.outliers, data.lines));
+  }
+  if (r.cycleMs > 0 && free) {
+    const double off = std::fabs(static_cast<double>(r.cycleMs) - free->median) / free->median;
+    if (off > kCycleWarning) {
+      out.push_back(file + ": --cycle " + std::to_string(r.cycleMs) + " ms differs by " +
+                    Percent(off) + " from the median of the " + std::to_string(free->rows) +
+                    (free->rows == 1 ? " unperturbed cycle (" : " unperturbed cycles (") +
+                    FitNumberText(free->median) + " ms)");
+    }
+  }
+  if (fit.failedResamples > 0) {
+    out.push_back(file + ": " + std::to_string(fit.failedResamples) + " of " +
+                  std::to_string(r.options.bootstrap) +
+                  " resamples held too few phases for a fit and were left out");
+  }
+  return out;
+}
+
+Json Optional(const std::optional<double>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const PlaybackTable& table,
-                    const FitRequest& r) {
+Json Order(int order) {
+  return order > 0 ? Json(order) : Json(nullptr);
+}
+
+Json Rows(const std::vector<size_t>& which, const FitPlotData& data) {
+  Json rows = Json::array();
+  for (const size_t i : which) {
+    Json o;
+    o["line"] = data.lines[i];
+    o["phase"] = data.points[i].phase;
+    o["cycle"] = data.points[i].cycle;
+    o["residual"] = data.fit.residuals[i];
+    rows.push_back(std::move(o));
+  }
+  return rows;
+}
+
+std::string FitJson(const FitPlotData& data, const PlaybackTable& table, const FitRequest& r,
+                    const std::optional<FreeCycleSpread>& free,
+                    const std::vector<std::string>& warnings) {
+  const AnimalRecord& a = data.animal;
   const ResponseFit& fit = data.fit;
   Json doc;
   doc["number"] = Utf8FromCp437(a.number);
@@ -172,7 +290,7 @@ std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const Playba
   doc["discontinuity"] = a.discontinuity;
   for (size_t k = 0; k < 4; ++k) doc["a" + std::to_string(k)] = a.prcBefore[k];
   for (size_t k = 0; k < 4; ++k) doc["b" + std::to_string(k)] = a.prcAfter[k];
-  doc["discontinuitySource"] = r.discontinuity ? "given" : "fitted";
+  doc["discontinuitySource"] = fit.discontinuityGiven ? "given" : "fitted";
   doc["cycleSource"] = r.cycleMs > 0 ? "option" : "median";
   doc["unperturbedRows"] = UnperturbedRows(table);
   doc["rows"] = data.points.size();
@@ -181,19 +299,41 @@ std::string FitJson(const AnimalRecord& a, const FitPlotData& data, const Playba
   doc["rms"] = fit.rms;
   doc["rmsBefore"] = fit.before.rms;
   doc["rmsAfter"] = fit.after.rms;
-  doc["rSquaredBefore"] = Quality(fit.before.rSquared);
-  doc["rSquaredAfter"] = Quality(fit.after.rSquared);
+  doc["rSquaredBefore"] = Optional(fit.before.rSquared);
+  doc["rSquaredAfter"] = Optional(fit.after.rSquared);
   doc["outlierLimit"] = fit.outlierLimit;
-  Json outliers = Json::array();
-  for (const size_t i : fit.outliers) {
-    Json o;
-    o["line"] = data.lines[i];
-    o["phase"] = data.points[i].phase;
-    o["cycle"] = data.points[i].cycle;
-    o["residual"] = fit.residuals[i];
-    outliers.push_back(std::move(o));
+  doc["outliers"] = Rows(fit.outliers, data);
+  doc["rmsAdjusted"] = Optional(fit.rmsAdjusted);
+  doc["impossible"] = Rows(fit.impossible, data);
+  doc["dInterval"] =
+      fit.discontinuityInterval
+          ? Json::array({fit.discontinuityInterval->first, fit.discontinuityInterval->second})
+          : Json(nullptr);
+  doc["band"] = nullptr;
+  if (fit.band) {
+    doc["band"] = {
+        {"phase", fit.band->phase}, {"lower", fit.band->lower}, {"upper", fit.band->upper}};
   }
-  doc["outliers"] = std::move(outliers);
+  doc["standardErrors"] = nullptr;
+  if (fit.before.standardErrors && fit.after.standardErrors) {
+    doc["standardErrors"] = {{"a", *fit.before.standardErrors}, {"b", *fit.after.standardErrors}};
+  }
+  doc["order"] = {{"before", Order(fit.before.order)}, {"after", Order(fit.after.order)}};
+  Json models = Json::array();
+  for (const ModelComparison& m : fit.models) {
+    models.push_back({{"discontinuity", m.discontinuity},
+                      {"order", {{"before", Order(m.orderBefore)}, {"after", Order(m.orderAfter)}}},
+                      {"aicc", Optional(m.aicc)}});
+  }
+  doc["models"] = std::move(models);
+  doc["freeCycle"] = {
+      {"ms", a.cycleLength},
+      {"median", free ? Json(free->median) : Json(nullptr)},
+      {"iqr", free ? Json(free->upperQuartile - free->lowerQuartile) : Json(nullptr)},
+      {"rows", free ? free->rows : 0}};
+  doc["bootstrap"] = {{"resamples", fit.resamples}, {"seed", r.options.seed}};
+  doc["version"] = CHORVOX_VERSION;
+  doc["warnings"] = warnings;
   return doc.dump() + "\n";
 }
 
@@ -210,40 +350,48 @@ std::string PlotBytes(const FitPlotData& data, const FitArgs& args) {
       figure, [&data](Platform& p) { DrawFitPlotScreen(p, data); }, args.plot);
 }
 
+// A name as the picture shows it: code page 437, anything else as '?'.
+std::string Cp437Name(const std::string& utf8) {
+  std::string cp437;
+  if (TryCp437(utf8, cp437)) return cp437;
+  std::string shown;
+  for (const char c : utf8) shown += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+  return shown;
+}
+
 int RunFit(const FitArgs& args) {
   RefuseSharedOutputs({{"--append", args.append},
                        {"--plot", args.plot},
                        {"the animal row (standard output)", "-"}});
   const FitRequest r = CheckOptions(args);
-  const PlaybackTable table = ReadTable(args.data);
+  const PlaybackTable table = ReadTable(args.data, r.reading);
   const long long cycleMs = FreeCycleMs(r, table, args.data);
+  const std::optional<FreeCycleSpread> free = FreeCycleMeasured(table);
 
   FitPlotData data;
   PlaybackData measured = PlaybackPoints(table, static_cast<double>(cycleMs), args.data);
   data.points = std::move(measured.points);
   data.lines = std::move(measured.lines);
-  data.discontinuityChosen = !r.discontinuity;
+  data.file = Cp437Name(args.data);
   data.unperturbedCycles = r.cycleMs > 0 ? 0 : UnperturbedRows(table);
   try {
-    data.fit = r.discontinuity ? FitResponseCurves(data.points, *r.discontinuity)
-                               : FitResponseCurvesAuto(data.points);
+    data.fit = FitResponse(data.points, r.options);
   } catch (const FitError& e) {
     throw UsageError(args.data + ": " + e.what());
   }
-  AnimalRecord& animal = data.animal;
-  animal = r.animal;
-  animal.cycleLength = static_cast<uint16_t>(cycleMs);
-  animal.discontinuity = data.fit.discontinuity;
-  animal.prcBefore = data.fit.before.coefficients;
-  animal.prcAfter = data.fit.after.coefficients;
+  AnimalRecord identity = r.animal;
+  identity.cycleLength = static_cast<uint16_t>(cycleMs);
+  data.animal = FittedAnimal(data.fit, identity);
+  const std::vector<std::string> warnings = Warnings(data, r, free, Printable(args.data));
 
   // Everything is made before anything is written, so that a refusal writes nothing.
-  const std::string output = r.json ? FitJson(animal, data, table, r) : AnimalCsvText({animal});
+  const std::string output =
+      r.json ? FitJson(data, table, r, free, warnings) : AnimalCsvText({data.animal});
   // The table is held from its reading to its replacing: runs that append at once keep
   // every row.
   std::optional<UpdateLock> tableLock;
   if (!args.append.empty()) tableLock.emplace(args.append);
-  const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, animal);
+  const std::string appended = args.append.empty() ? "" : AppendedTable(args.append, data.animal);
   const std::string plot = args.plot.empty() ? "" : PlotBytes(data, args);
 
   // Both files are opened (their temporaries created) before either is written, so that a
@@ -255,14 +403,8 @@ int RunFit(const FitArgs& args) {
   if (plotFile) plotFile->Write(plot);
   if (tableFile) tableFile->Finish();
   if (plotFile) plotFile->Finish();
-  if (!r.json && !data.fit.outliers.empty()) {
-    std::string lines;
-    for (const size_t i : data.fit.outliers) {
-      lines += (lines.empty() ? "" : ", ") + std::to_string(data.lines[i]);
-    }
-    std::cerr << "chorvox: " << Printable(args.data)
-              << ": residual above 3 RMS (possible outlier, kept) on "
-              << (data.fit.outliers.size() == 1 ? "line " : "lines ") << lines << "\n";
+  if (!r.json) {
+    for (const std::string& w : warnings) std::cerr << "chorvox: " << w << "\n";
   }
   WriteOutputFile("", output);
   return 0;
@@ -282,13 +424,24 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
                   "Free cycle in ms (default: the median of the unperturbed cycles)");
   fit->add_option("--discontinuity", args->discontinuity,
                   "The discontinuity, 0..1, or auto to fit it (default auto)");
+  fit->add_option("--order", args->order,
+                  "Order of each side's polynomial, 1 to 3, or auto to choose it (default auto)");
+  fit->add_option("--bootstrap", args->bootstrap,
+                  "Resamples for the uncertainty (default 200 with --format json or --plot, "
+                  "else 0)");
+  fit->add_option("--seed", args->seed, "Seed of the resamples (default 1)");
+  fit->add_option("--exclude", args->exclude,
+                  "Lines of the table to leave out, comma-separated (the header is line 1)");
+  fit->add_flag("--strict", args->strict,
+                "Refuse the table when a next call comes before its stimulus");
+  fit->add_flag("--keep-outliers", args->keepOutliers, "Keep possible outliers in the fit");
   fit->add_option("--plot", args->plot, "Write a picture of the fit (.png, .svg or .pdf)")
       ->check(OutputPath());
   fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
       ->check(OutputPath());
   AddForceFlag(fit);
   fit->add_option("--format", args->format,
-                  "csv (the animal row) or json (with the fit's quality)");
+                  "csv (the animal row) or json (with the fit's quality and uncertainty)");
   fit->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunFit(*args); }); });
 }
 

@@ -45,7 +45,7 @@ constexpr const char* kVersionText =
     "at the U. S. National Bureau of Standards, in the data format originally created by\n"
     "James Hurt, Cognition, Inc.\n"
     "Built with nlohmann-json (MIT), CLI11 (BSD-3-Clause) and Eigen (MPL-2.0); linked with\n"
-    "SDL 2 (zlib), libpng (libpng) and zlib (zlib).";
+    "SDL 2 (zlib), libpng (libpng), NLopt (MIT), libsndfile (LGPL-2.1+) and zlib (zlib).";
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "model/animal_csv.h"
 #include "model/oscillator.h"
 #include "support/figure_check.h"
+#include "support/golden.h"
 #include "support/run_binary.h"
 #include "support/scratch_dir.h"
 
@@ -46,9 +47,11 @@ constexpr double kD = 0.5;
 constexpr std::array<double, 4> kA{0.01, 0.2, 0.1, -0.05};
 constexpr std::array<double, 4> kB{-0.4, 0.45, -0.05, 0.0};
 
+// The response as the model stores it: near phase 0 the delay is cut to the phase.
 double TrueDelta(double phi) {
   const std::array<double, 4>& c = phi <= kD ? kA : kB;
-  return c[0] + c[1] * phi + c[2] * phi * phi + c[3] * phi * phi * phi;
+  const double cubic = c[0] + c[1] * phi + c[2] * phi * phi + c[3] * phi * phi * phi;
+  return std::clamp(cubic, phi - 1.0, phi);
 }
 
 std::string Real(double value) {
@@ -70,6 +73,35 @@ std::string PhaseTable(int count, const std::vector<std::pair<int, double>>& shi
     text += Real(Phase(k, count)) + "," + Real(cycle) + "\n";
   }
   return text;
+}
+
+// A phase,cycle table of 60 playbacks with normal noise of 0.01 cycles.
+std::string NoisyPhaseTable(unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::string table = "phase,cycle\n";
+  for (int k = 0; k < 60; ++k) {
+    table += Real(Phase(k, 60)) + "," + Real(1.0 + TrueDelta(Phase(k, 60)) + noise(random)) + "\n";
+  }
+  return table;
+}
+
+// A stimulusMs,nextCallMs table: the unperturbed cycles given, then 40 exact playbacks of an
+// animal of `cycleMs`; `end` ends every line.
+std::string MsTable(double cycleMs, const std::vector<int>& unperturbed,
+                    const std::string& end = "\n") {
+  std::string table = "stimulusMs,nextCallMs";
+  table += end;
+  for (const int ms : unperturbed) {
+    table += ',';
+    table += std::to_string(ms);
+    table += end;
+  }
+  for (int k = 0; k < 40; ++k) {
+    const double phi = Phase(k, 40);
+    table += Real(phi * cycleMs) + "," + Real((1 + TrueDelta(phi)) * cycleMs) + end;
+  }
+  return table;
 }
 
 std::vector<AnimalRecord> Animals(const std::string& csv) {
@@ -117,13 +149,7 @@ TEST(AnimalsFit, ExactPointsGiveTheAnimalRowInTheImportFormat) {
 // exactly the row's values and the response table they give.
 TEST(AnimalsFit, TheRowImportsAndAnalysesLikeItSays) {
   testing::ScratchDir dir(false);
-  std::mt19937 random(3);
-  std::normal_distribution<double> noise(0.0, 0.01);
-  std::string table = "phase,cycle\n";
-  for (int k = 0; k < 60; ++k) {
-    table += Real(Phase(k, 60)) + "," + Real(1.0 + TrueDelta(Phase(k, 60)) + noise(random)) + "\n";
-  }
-  WriteFile("play.csv", table);
+  WriteFile("play.csv", NoisyPhaseTable(3));
   const BinaryRun fit = RunBinaryArgs(
       {"animals", "fit", "play.csv", "--number", "12", "--intensity", "85", "--cycle", "1530"});
   ASSERT_EQ(fit.exitCode, 0) << fit.err;
@@ -149,13 +175,31 @@ TEST(AnimalsFit, TheRowImportsAndAnalysesLikeItSays) {
   for (size_t s = 0; s < want.size(); ++s) EXPECT_EQ(a["response"][s], want[s]) << "step " << s;
 }
 
-TEST(AnimalsFit, JsonHoldsTheRowAndTheFitsQuality) {
+// The stored animal's response, as a reader of the JSON would compute it from the row.
+double StoredDelta(const Json& doc, double phi) {
+  const bool before = phi <= doc["discontinuity"].get<double>();
+  static const char* const kNames[2][4] = {{"a0", "a1", "a2", "a3"}, {"b0", "b1", "b2", "b3"}};
+  double delta = 0;
+  for (int k = 3; k >= 0; --k) delta = delta * phi + doc[kNames[before ? 0 : 1][k]].get<double>();
+  delta = before ? std::max(delta, 0.0) : std::min(delta, 0.0);
+  return std::clamp(delta, phi - 1.0, phi);
+}
+
+std::vector<int> Lines(const Json& rows) {
+  std::vector<int> lines;
+  for (const Json& r : rows) lines.push_back(r["line"]);
+  return lines;
+}
+
+TEST(AnimalsFit, JsonHoldsTheRowTheFitsQualityAndItsUncertainty) {
   testing::ScratchDir dir(false);
-  // Rows 7 and 12 of the table (file lines 10 and 15) are far off the curve.
+  // Row 7 of the table (file line 10) comes long after one free cycle; row 12 (line 15) is far
+  // below the curve.
   WriteFile("play.csv", PhaseTable(40, {{7, 0.3}, {12, -0.2}}));
   const BinaryRun run = RunBinaryArgs({"animals", "fit", "play.csv", "--number", "9", "--cycle",
                                        "2000", "--discontinuity", "0.5", "--format", "json"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // the warnings are in the document
   const Json doc = Json::parse(run.out);
   std::vector<std::string> keys;
   for (const auto& item : doc.items()) keys.push_back(item.key());
@@ -183,39 +227,204 @@ TEST(AnimalsFit, JsonHoldsTheRowAndTheFitsQuality) {
                                             "rSquaredBefore",
                                             "rSquaredAfter",
                                             "outlierLimit",
-                                            "outliers"}));
+                                            "outliers",
+                                            "rmsAdjusted",
+                                            "impossible",
+                                            "dInterval",
+                                            "band",
+                                            "standardErrors",
+                                            "order",
+                                            "models",
+                                            "freeCycle",
+                                            "bootstrap",
+                                            "version",
+                                            "warnings"}));
   EXPECT_EQ(doc["intensity"], "");
   EXPECT_EQ(doc["discontinuitySource"], "given");
   EXPECT_EQ(doc["cycleSource"], "option");
   EXPECT_EQ(doc["rows"], 40);
-  EXPECT_EQ(doc["rowsBefore"].get<int>() + doc["rowsAfter"].get<int>(), 40);
-  EXPECT_EQ(doc["rowsBefore"], 20);
-  const double rms = doc["rms"];
-  EXPECT_GT(rms, 0.0);
-  EXPECT_DOUBLE_EQ(doc["outlierLimit"].get<double>(), 3 * rms);
-  EXPECT_LT(doc["rSquaredBefore"].get<double>(), 1.0);
-  ASSERT_EQ(doc["outliers"].size(), 2u);
-  EXPECT_EQ(doc["outliers"][0]["line"], 10);
-  EXPECT_EQ(doc["outliers"][1]["line"], 15);
-  EXPECT_EQ(doc["outliers"][0]["phase"].get<double>(), Phase(7, 40));
-  EXPECT_GT(doc["outliers"][0]["residual"].get<double>(), 3 * rms);
-  EXPECT_LT(doc["outliers"][1]["residual"].get<double>(), -3 * rms);
-  // The CSV form keeps them too and names them on standard error.
+  EXPECT_EQ(Lines(doc["impossible"]), std::vector<int>{10});
+  EXPECT_EQ(Lines(doc["outliers"]), std::vector<int>{15});
+  EXPECT_EQ(doc["outliers"][0]["phase"].get<double>(), Phase(12, 40));
+  EXPECT_LT(doc["outliers"][0]["residual"].get<double>(), -doc["outlierLimit"].get<double>());
+  EXPECT_EQ(doc["rowsBefore"].get<int>() + doc["rowsAfter"].get<int>(), 38);
+  // The RMS of the stored response over the kept rows, from the row's own numbers.
+  double sse = 0;
+  for (int k = 0; k < 40; ++k) {
+    if (k == 7 || k == 12) continue;
+    const double phi = Phase(k, 40);
+    sse += std::pow(TrueDelta(phi) - StoredDelta(doc, phi), 2);
+  }
+  EXPECT_NEAR(doc["rms"].get<double>(), std::sqrt(sse / 38), 1e-9);
+  EXPECT_LT(doc["rms"].get<double>(), 1e-9);  // the rest is exact
+  // Five resample-free keys of the model and its uncertainty.
+  EXPECT_EQ(doc["dInterval"], Json::array({0.5, 0.5}));
+  ASSERT_EQ(doc["band"]["phase"].size(), 200u);
+  ASSERT_EQ(doc["band"]["lower"].size(), 200u);
+  ASSERT_EQ(doc["band"]["upper"].size(), 200u);
+  EXPECT_EQ(doc["band"]["phase"][100].get<double>(), 0.5);
+  ASSERT_EQ(doc["standardErrors"]["a"].size(), 4u);
+  ASSERT_EQ(doc["standardErrors"]["b"].size(), 4u);
+  EXPECT_EQ(doc["order"]["before"], 3);
+  EXPECT_EQ(doc["order"]["after"], 2);
+  ASSERT_FALSE(doc["models"].empty());
+  EXPECT_EQ(doc["models"][0]["order"], doc["order"]);
+  EXPECT_EQ(doc["models"][0]["discontinuity"], doc["discontinuity"]);
+  EXPECT_EQ(doc["freeCycle"], Json::parse(R"({"ms":2000,"median":null,"iqr":null,"rows":0})"));
+  EXPECT_EQ(doc["bootstrap"], Json::parse(R"({"resamples":200,"seed":1})"));
+  const BinaryRun version = RunBinaryArgs({"--version"});
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')),
+            "chorvox " + doc["version"].get<std::string>());
+  ASSERT_EQ(doc["warnings"].size(), 2u);
+  EXPECT_EQ(doc["warnings"][0],
+            "play.csv: the model cannot produce line 10 (a next call before its stimulus or "
+            "more than one free cycle after it): left out");
+  EXPECT_EQ(doc["warnings"][1],
+            "play.csv: residual above 3 robust standard deviations (possible outlier, left "
+            "out) on line 15");
+  // The CSV form names them on standard error, and holds no resamples.
   const BinaryRun csv = RunBinaryArgs(
       {"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000", "--discontinuity", "0.5"});
   EXPECT_EQ(csv.exitCode, 0);
-  EXPECT_EQ(csv.err,
-            "chorvox: play.csv: residual above 3 RMS (possible outlier, kept) on lines 10, 15\n");
+  EXPECT_EQ(csv.err, "chorvox: " + doc["warnings"][0].get<std::string>() +
+                         "\nchorvox: " + doc["warnings"][1].get<std::string>() + "\n");
+  EXPECT_EQ(Animals(csv.out).at(0).prcBefore[0], doc["a0"].get<double>());
+}
+
+// The same seed gives the same document on any machine; another seed draws other resamples.
+TEST(AnimalsFit, ResamplesFollowTheirSeed) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", NoisyPhaseTable(5));
+  const auto run = [](const char* seed, const char* resamples) {
+    return RunBinaryArgs({"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000",
+                          "--format", "json", "--seed", seed, "--bootstrap", resamples});
+  };
+  const BinaryRun first = run("7", "50"), again = run("7", "50"), other = run("8", "50");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, again.out);
+  const Json a = Json::parse(first.out), b = Json::parse(other.out);
+  EXPECT_EQ(a["bootstrap"]["resamples"], 50);
+  EXPECT_EQ(a["bootstrap"]["seed"], 7);
+  EXPECT_NE(a["band"], b["band"]);
+  EXPECT_EQ(a["a0"], b["a0"]);  // the fit itself draws nothing
+  // No resamples: no band, no interval, no errors.
+  const Json none = Json::parse(run("7", "0").out);
+  EXPECT_TRUE(none["band"].is_null());
+  EXPECT_TRUE(none["dInterval"].is_null());
+  EXPECT_TRUE(none["standardErrors"].is_null());
+  EXPECT_EQ(none["bootstrap"]["resamples"], 0);
+}
+
+// A next call before its stimulus: beyond noise it is listed as impossible and left out, and
+// --strict refuses the table as a recording mistake.
+TEST(AnimalsFit, EarlyCallsAreLeftOutOrRefusedWhenStrict) {
+  testing::ScratchDir dir(false);
+  std::string table = MsTable(2000, {2000});
+  table += "900,850\n";  // line 43
+  WriteFile("ms.csv", table);
+  const BinaryRun run = RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "chorvox: ms.csv: the model cannot produce line 43 (a next call before its stimulus "
+            "or more than one free cycle after it): left out\n");
+  const BinaryRun strict = RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--strict"});
+  EXPECT_EQ(strict.exitCode, 2);
+  EXPECT_EQ(strict.err,
+            "chorvox: ms.csv: line 43, column 2 (nextCallMs): the next call (850) comes before "
+            "the stimulus (900)\n");
+  EXPECT_EQ(strict.out, "");
+  // Left out by line, the row is no longer there to refuse.
+  const BinaryRun excluded =
+      RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--strict", "--exclude", "43"});
+  EXPECT_EQ(excluded.exitCode, 0) << excluded.err;
+  EXPECT_EQ(excluded.err, "");
+}
+
+TEST(AnimalsFit, ExcludedLinesAreLeftOutAsIfCommentedOut) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40, {{12, -0.2}, {20, 0.15}}));
+  const std::vector<std::string> base = {"animals", "fit",         "play.csv", "--number",
+                                         "9",       "--cycle",     "2000",     "--format",
+                                         "json",    "--bootstrap", "0"};
+  std::vector<std::string> args = base;
+  args.insert(args.end(), {"--exclude", "15,23"});
+  const BinaryRun run = RunBinaryArgs(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::istringstream table(PhaseTable(40, {{12, -0.2}, {20, 0.15}}));
+  std::string commented, text;
+  for (int line = 1; std::getline(table, text); ++line) {
+    commented += (line == 15 || line == 23 ? "#" : "") + text + "\n";
+  }
+  WriteFile("commented.csv", commented);
+  std::vector<std::string> plain = base;
+  plain[2] = "commented.csv";
+  const BinaryRun same = RunBinaryArgs(plain);
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  Json a = Json::parse(run.out), b = Json::parse(same.out);
+  EXPECT_EQ(a["rows"], 38);
+  EXPECT_TRUE(a["outliers"].empty());
+  a.erase("warnings");
+  b.erase("warnings");
+  EXPECT_EQ(a, b);
+}
+
+TEST(AnimalsFit, KeptOutliersStayInTheFitAndAreStillNamed) {
+  testing::ScratchDir dir(false);
+  WriteFile("play.csv", PhaseTable(40, {{12, -0.2}}));
+  const BinaryRun run = RunBinaryArgs({"animals", "fit", "play.csv", "--number", "9", "--cycle",
+                                       "2000", "--keep-outliers", "--format", "json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json doc = Json::parse(run.out);
+  EXPECT_EQ(Lines(doc["outliers"]), std::vector<int>{15});
+  EXPECT_EQ(doc["rowsBefore"].get<int>() + doc["rowsAfter"].get<int>(), 40);
+  EXPECT_GT(doc["rms"].get<double>(), 0.02);
+  EXPECT_EQ(doc["warnings"][0],
+            "play.csv: residual above 3 robust standard deviations (possible outlier, kept) on "
+            "line 15");
+}
+
+// More than 20 lines are named with how many more there are.
+TEST(AnimalsFit, LongListsOfLinesAreCut) {
+  testing::ScratchDir dir(false);
+  std::vector<std::pair<int, double>> late;
+  for (int k = 0; k < 25; ++k) late.push_back({2 * k + 1, 1.0});  // a missed call each
+  WriteFile("play.csv", PhaseTable(80, late));
+  const BinaryRun run =
+      RunBinaryArgs({"animals", "fit", "play.csv", "--number", "9", "--cycle", "2000"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::string lines;
+  for (int k = 0; k < 20; ++k) lines += (k ? ", " : "") + std::to_string(2 * k + 1 + 3);
+  EXPECT_EQ(run.err, "chorvox: play.csv: the model cannot produce lines " + lines +
+                         " and 5 more (a next call before its stimulus or more than one free "
+                         "cycle after it): left out\n");
+}
+
+TEST(AnimalsFit, AGivenCycleFarFromTheMeasuredOneIsWarnedOf) {
+  testing::ScratchDir dir(false);
+  // Playbacks of an animal of 2010 ms; its unperturbed cycles measured around `median`.
+  const auto table = [](int median) { return MsTable(2010, {median - 20, median, median + 15}); };
+  const auto err = [&](int median) {
+    WriteFile("ms.csv", table(median));
+    return RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--cycle", "2010"}).err;
+  };
+  EXPECT_EQ(err(2010), "");
+  EXPECT_EQ(err(1971), "");  // 1.98 %
+  EXPECT_EQ(err(1970),
+            "chorvox: ms.csv: --cycle 2010 ms differs by 2.0 % from the median of the 3 "
+            "unperturbed cycles (1970 ms)\n");
+  EXPECT_EQ(err(2200),
+            "chorvox: ms.csv: --cycle 2010 ms differs by 8.6 % from the median of the 3 "
+            "unperturbed cycles (2200 ms)\n");
+  WriteFile("ms.csv", table(2010));
+  const Json doc = Json::parse(
+      RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--format", "json"}).out);
+  // 1990 2010 2025: quartiles halfway between neighbours.
+  EXPECT_EQ(doc["freeCycle"], Json::parse(R"({"ms":2010,"median":2010.0,"iqr":17.5,"rows":3})"));
 }
 
 TEST(AnimalsFit, MillisecondTableTakesTheMedianUnperturbedCycle) {
   testing::ScratchDir dir(false);
-  std::string table = "stimulusMs,nextCallMs\r\n,1990\r\n,2030\r\n,2010\r\n";
-  for (int k = 0; k < 40; ++k) {
-    const double phi = Phase(k, 40);
-    table += Real(phi * 2010) + "," + Real((1 + TrueDelta(phi)) * 2010) + "\r\n";
-  }
-  WriteFile("ms.csv", table);
+  WriteFile("ms.csv", MsTable(2010, {1990, 2030, 2010}, "\r\n"));
   const BinaryRun run =
       RunBinaryArgs({"animals", "fit", "ms.csv", "--number", "4", "--format", "json"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -377,7 +586,8 @@ TEST(AnimalsFit, PlotAsSvgAndPdf) {
   }
 }
 
-// The shipped example stays what the README shows: its two spoilt rows are the outliers.
+// The shipped example stays what the README shows: its two spoilt rows are found, the missed
+// call as a row the model cannot produce, the other animal's call as an outlier.
 TEST(AnimalsFit, ShippedExampleFindsItsTwoSpoiltRows) {
   testing::ScratchDir dir(false);
   const std::string example = std::string(CHORVOX_SOURCE_DIR) + "/data/playback-example.csv";
@@ -388,9 +598,30 @@ TEST(AnimalsFit, ShippedExampleFindsItsTwoSpoiltRows) {
   EXPECT_EQ(doc["cycleSource"], "median");
   EXPECT_EQ(doc["cycleLength"], 1740);
   EXPECT_NEAR(doc["discontinuity"].get<double>(), 0.577, 0.02);
-  ASSERT_EQ(doc["outliers"].size(), 2u);
-  EXPECT_EQ(doc["outliers"][0]["line"], 31);
-  EXPECT_EQ(doc["outliers"][1]["line"], 75);
+  EXPECT_EQ(Lines(doc["impossible"]), std::vector<int>{31});
+  EXPECT_EQ(Lines(doc["outliers"]), std::vector<int>{75});
+  EXPECT_LT(doc["rms"].get<double>(), 1.5 * 0.008);  // the noise it was made with
+  EXPECT_LE(doc["dInterval"][0].get<double>(), 0.577);
+  EXPECT_GE(doc["dInterval"][1].get<double>(), 0.577);
+}
+
+// The guide's picture of the example is the command's own, run as the guide runs it; after a
+// change of the fit or the figure, write it again with
+//   chorvox animals fit data/playback-example.csv --number 19 --intensity 75 --plot
+//   docs/images/fit.png
+TEST(AnimalsFit, TheGuidesPictureIsTheExamplesFigure) {
+  testing::ScratchDir dir(false);
+  fs::create_directory("data");
+  fs::copy_file(fs::path(CHORVOX_SOURCE_DIR) / "data/playback-example.csv",
+                "data/playback-example.csv");
+  const BinaryRun run = RunBinaryArgs({"animals", "fit", "data/playback-example.csv", "--number",
+                                       "19", "--intensity", "75", "--plot", "fit.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  RgbImage made, shown;
+  ASSERT_TRUE(testing::ReadPng("fit.png", made));
+  ASSERT_TRUE(testing::ReadPng(fs::path(CHORVOX_SOURCE_DIR) / "docs/images/fit.png", shown));
+  EXPECT_TRUE(made.width == shown.width && made.rgb == shown.rgb)
+      << "docs/images/fit.png is out of date";
 }
 
 struct BadRun {
@@ -424,7 +655,7 @@ TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
        "play.csv: line 2, column 2 (cycle): not a finite number: \"nan\""},
       {"negative value", "stimulusMs,nextCallMs\n-20,1900\n", phase, 2,
        "play.csv: line 2, column 1 (stimulusMs): negative: \"-20\""},
-      {"next call before the stimulus", "stimulusMs,nextCallMs\n900,850\n", phase, 2,
+      {"next call before the stimulus", "stimulusMs,nextCallMs\n900,850\n", with({"--strict"}), 2,
        "play.csv: line 2, column 2 (nextCallMs): the next call (850) comes before the stimulus "
        "(900)"},
       {"stimulus beyond the free cycle", "stimulusMs,nextCallMs\n100,2100\n2100,2300\n", phase, 2,
@@ -432,18 +663,23 @@ TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
        "(phase 1.05, outside 0..1)"},
       {"quote not closed", "phase,cycle\n\"0.1,1.05\n", phase, 2,
        "play.csv: line 2: a quoted cell is not closed"},
-      {"fewer than four rows before d", good, with({"--discontinuity", "0.08"}), 2,
-       "play.csv: 3 rows lie at phases up to the discontinuity 0.08; a cubic needs rows at four "
-       "different phases"},
+      {"one row before d", good, with({"--discontinuity", "0.02"}), 2,
+       "play.csv: the 1 row at phases up to the discontinuity 0.02 lies at 1 distinct phase; a "
+       "polynomial of order 1 needs 2 (phases closer than 0.0025 count as one)"},
+      {"too few phases before d for the order", good,
+       with({"--discontinuity", "0.08", "--order", "3"}), 2,
+       "play.csv: the 3 rows at phases up to the discontinuity 0.08 lie at 3 distinct phases; a "
+       "polynomial of order 3 needs 4 (phases closer than 0.0025 count as one)"},
       {"rows after d at one phase",
        "phase,cycle\n0.1,1.1\n0.2,1.2\n0.3,1.3\n0.4,1.4\n0.8,0.9\n0.8,0.91\n0.8,0.92\n0.8,0.9\n",
        with({"--discontinuity", "0.5"}), 2,
-       "play.csv: the 4 rows at phases after the discontinuity 0.5 lie at only 1 phase; a cubic "
-       "needs four"},
-      {"no split with four phases on each side",
-       "phase,cycle\n0.1,1.1\n0.2,1.2\n0.3,1.3\n0.4,1.4\n0.6,0.9\n0.7,0.91\n0.8,0.92\n", phase, 2,
-       "play.csv: no split leaves rows at four different phases on each side (the rows lie at 7 "
-       "different phases, eight are needed)"},
+       "play.csv: the 4 rows at phases after the discontinuity 0.5 lie at 1 distinct phase; a "
+       "polynomial of order 1 needs 2 (phases closer than 0.0025 count as one)"},
+      {"rows clustered within a few ms",
+       "phase,cycle\n0.3,1.1\n0.3004,1.11\n0.3008,1.1\n0.3012,1.12\n0.7,0.9\n0.7004,0.91\n", phase,
+       2,
+       "play.csv: the rows lie at 2 distinct phases; a fit needs at least 3 (phases closer than "
+       "0.0025 count as one)"},
       {"no free cycle in the table",
        "stimulusMs,nextCallMs\n100,2100\n",
        {"--number", "9"},
@@ -480,6 +716,17 @@ TEST(AnimalsFit, BadInputGetsOneLineAndWritesNothing) {
        2,
        "--cycle: '0' is not a whole number of 1..32767"},
       {"unknown format", good, with({"--format", "xml"}), 2, "--format: 'xml' is not csv or json"},
+      {"unknown order", good, with({"--order", "4"}), 2, "--order: '4' is not auto, 1, 2 or 3"},
+      {"negative resamples", good, with({"--bootstrap", "-1"}), 2,
+       "--bootstrap: '-1' is not a whole number of 0..10000"},
+      {"seed not a number", good, with({"--seed", "x"}), 2,
+       "--seed: 'x' is not a whole number of 0..9223372036854775807"},
+      {"lines not numbers", good, with({"--exclude", "3,x"}), 2,
+       "--exclude: '3,x' is not a list of line numbers (such as 7,12)"},
+      {"excluding the header", good, with({"--exclude", "2"}), 2,
+       "play.csv: line 2 holds no playback row to leave out"},
+      {"excluding a line past the end", good, with({"--exclude", "5,99"}), 2,
+       "play.csv: line 99 holds no playback row to leave out"},
       {"data file missing",
        "",
        {"--number", "9", "--cycle", "2000", "--plot", "fit.png"},
