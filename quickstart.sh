@@ -21,7 +21,7 @@ esac
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
           nlohmann-json3-dev libcli11-dev libeigen3-dev libnlopt-cxx-dev libgtest-dev libgmock-dev
-          libbenchmark-dev console-setup-linux hershey-fonts-data help2man libcairo2-dev
+          libbenchmark-dev libsndfile1-dev console-setup-linux hershey-fonts-data help2man libcairo2-dev
           fonts-dejavu-core pybind11-dev python3-dev python3-numpy python3-pytest
           python3-matplotlib python3-pil)
 case "$mode" in

@@ -7,19 +7,21 @@
 # headers named there. Any other include of a project folder fails the check.
 cmake_minimum_required(VERSION 3.25)
 
-set(LAYERS platform png vector model fitting computations textui help dialogs screens program
+set(LAYERS platform png audio vector model fitting computations textui help dialogs screens program
            frontends/sdl frontends/web frontends/cli frontends/python)
 # The computations take plain values: the model, nothing of screens or the platform.
 set(ONLY_model platform)
 set(ONLY_fitting model)
 set(ONLY_computations model)
 set(ONLY_png platform)
+set(ONLY_audio platform)
 set(ONLY_vector platform)
 # The window knows only the platform; the page only what it runs; the command line reaches
 # the window only through the platform's window host (the window is a module it loads).
 set(ONLY_frontends/sdl platform png)
 set(ONLY_frontends/web platform model textui help dialogs screens program)
-set(ONLY_frontends/cli platform png vector model fitting computations textui help dialogs screens program)
+set(ONLY_frontends/cli platform png audio vector model fitting computations textui help dialogs
+                        screens program)
 # The Python module: the computations and screens, and of the command line only its kit.
 set(ONLY_frontends/python platform png model fitting computations screens frontends/cli)
 # <folder>=<its headers that other folders may include>
@@ -28,7 +30,8 @@ set(ONLY_textui platform)
 set(ONLY_help platform textui)
 # <header prefix>=<the one folder that may include it>
 set(HEADER_OWNERS "SDL=frontends/sdl" "emscripten=frontends/web" "png.h=png" "Eigen=fitting"
-                  "nlopt=fitting" "cairo=vector" "ft2build=vector" "freetype=vector")
+                  "nlopt=fitting" "cairo=vector" "ft2build=vector" "freetype=vector"
+                  "sndfile=audio")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")

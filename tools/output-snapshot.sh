@@ -73,6 +73,14 @@ for args in "pcm --a 1 --b 4" "prc --a 3 --b 5" "bifurcation-a --a 1 --b 2 --ste
   capture "render_${name}_print.png.log" render --screen $args --theme print \
     -o "$out/${name}_print.png"
 done
+# Recordings: a simulated duet as sound, its calls, its playback table and its comparison.
+capture simulate_audio.log simulate --a 9 --b 14 --steps 4000 --coupling-on-at 0 \
+  --offset-b 700 --audio "$out/duet.wav" --channels 2
+capture calls_detect.csv calls detect "$out/duet.wav" --band 2000:10000 --plot "$out/calls.png"
+capture calls_detect.json calls detect "$out/duet.wav" --format json --channel 2
+capture playback_table.csv playback table "$out/duet.wav" --stimulus-channel 2 --animal-channel 1
+capture chorus_compare.txt chorus compare "$out/duet.wav" --channels 1,2 --a 9 --b 14 \
+  --band 2000:10000 --plot "$out/compare.png"
 capture animals_export.csv animals export TIERE.DAT
 capture animals_check.txt animals check TIERE.DAT
 for t in $(seq 0 40); do

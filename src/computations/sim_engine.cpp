@@ -68,6 +68,12 @@ double SimStepMs(const OscillatorPair& pair) {
   return static_cast<double>(pair[ref].animal.cycleLength) / pair[ref].cycleSteps;
 }
 
+int CallToneHz(int phase) {
+  if (phase >= 0 && phase <= 18 && phase % 2 == 0) return 3000 + phase;
+  if ((phase >= 1 && phase <= 17 && phase % 2 == 1) || phase == 20) return 0;
+  return -1;
+}
+
 void SimStep(SimAnimals& animals, const SimSwitches& switches, SimLayout& layout,
              SimObserver& observer) {
   for (int i = 1; i <= 2; ++i) {
@@ -158,17 +164,28 @@ std::vector<CouplingSwitchAt> MakeCouplingSchedule(const std::vector<long>& onAt
 
 namespace {
 
-class EventCollector : public SimObserver {
+// Hands the step rule's hooks on to a batch run's observer.
+class RunHooks : public SimObserver {
  public:
-  explicit EventCollector(const std::function<void(const SimEvent&)>& onEvent)
-      : onEvent_(onEvent) {}
+  explicit RunHooks(SimRunObserver& observer) : observer_(observer) {}
   long step = 0;
   void CallStarted(int animal) override {
-    onEvent_(SimEvent{step, false, static_cast<uint8_t>(animal), 0});
+    observer_.Event(SimEvent{step, false, static_cast<uint8_t>(animal), 0});
   }
+  void CallSound(int animal, int phase) override { observer_.Sound(animal, phase); }
   void Stimulated(const StimulusEvent& e, const SimAnimals&) override {
-    onEvent_(SimEvent{step, true, e.who, e.phase});
+    observer_.Event(SimEvent{step, true, e.who, e.phase});
   }
+
+ private:
+  SimRunObserver& observer_;
+};
+
+class EventForwarder : public SimRunObserver {
+ public:
+  explicit EventForwarder(const std::function<void(const SimEvent&)>& onEvent)
+      : onEvent_(onEvent) {}
+  void Event(const SimEvent& e) override { onEvent_(e); }
 
  private:
   const std::function<void(const SimEvent&)>& onEvent_;
@@ -176,23 +193,50 @@ class EventCollector : public SimObserver {
 
 }  // namespace
 
-void SimulateSteps(const OscillatorPair& pair, long steps,
-                   const std::vector<CouplingSwitchAt>& switches,
-                   const std::function<void(const SimEvent&)>& onEvent) {
+void SetFirstCallOffset(SimRunPlan& plan, double offsetMs, double stepMs) {
+  plan.lateAnimal = offsetMs < 0 ? 1 : 2;
+  plan.lateStep = stepMs > 0 ? static_cast<long>(Nearest(std::fabs(offsetMs) / stepMs)) : 0;
+}
+
+void RunSimulation(const OscillatorPair& pair, const SimRunPlan& plan, SimRunObserver& observer) {
   SimLayout layout = MakeSimLayout(SimulationMode::kSimulation);
   SimAnimals animals;
   InitSimAnimals(pair, animals, layout);
   SimSwitches sw;
-  EventCollector collector(onEvent);
+  sw.soundOn = plan.sound;
+  const int late = plan.lateAnimal == 1 ? 1 : 2;
+  if (plan.lateStep > 0) sw.AnimalOn(late) = false;
+  RunHooks hooks(observer);
   size_t next = 0;
-  for (long step = 0; step < steps; ++step) {
-    for (; next < switches.size() && switches[next].step == step; ++next) {
-      sw.couplingOn = switches[next].on;
+  for (long step = 0; step < plan.steps; ++step) {
+    for (; next < plan.switches.size() && plan.switches[next].step == step; ++next) {
+      sw.couplingOn = plan.switches[next].on;
     }
-    collector.step = step;
+    if (plan.lateStep > 0 && step == plan.lateStep) {
+      sw.AnimalOn(late) = true;
+      animals[late].cycleEnd = 0;
+      animals[late].phase = 0;
+    }
+    hooks.step = step;
     layout.recorderSteps = 0;  // no recorder here; keeps the count from growing without end
-    SimStep(animals, sw, layout, collector);
+    SimStep(animals, sw, layout, hooks);
+    observer.StepDone(step);
   }
+}
+
+void SimulateSteps(const OscillatorPair& pair, const SimRunPlan& plan,
+                   const std::function<void(const SimEvent&)>& onEvent) {
+  EventForwarder forwarder(onEvent);
+  RunSimulation(pair, plan, forwarder);
+}
+
+void SimulateSteps(const OscillatorPair& pair, long steps,
+                   const std::vector<CouplingSwitchAt>& switches,
+                   const std::function<void(const SimEvent&)>& onEvent) {
+  SimRunPlan plan;
+  plan.steps = steps;
+  plan.switches = switches;
+  SimulateSteps(pair, plan, onEvent);
 }
 
 SimRecord SimulateSteps(const OscillatorPair& pair, long steps,

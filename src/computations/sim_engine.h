@@ -91,6 +91,11 @@ class SimObserver {
   virtual void Stimulated(const StimulusEvent& /*event*/, const SimAnimals& /*animals*/) {}
 };
 
+// The call sound of an animal in the step of `phase`: a tone of 3000 + phase Hz on the even
+// phases 0..18, silence (0) on the odd phases 1..17 and on 20, and -1 (the tone left as it
+// is) otherwise, so that the last pulse lasts two steps.
+int CallToneHz(int phase);
+
 // One simulation step: call starts, coupling, and the phases and recorder count advanced.
 void SimStep(SimAnimals& animals, const SimSwitches& switches, SimLayout& layout,
              SimObserver& observer);
@@ -143,6 +148,34 @@ struct SimRecord {
 };
 SimRecord SimulateSteps(const OscillatorPair& pair, long steps,
                         const std::vector<CouplingSwitchAt>& switches);
+
+// A batch run: its steps, the coupling switches, and one animal that starts late: it is off
+// until `lateStep` and is then switched on as key 1 or 2 does it, so that it makes its first
+// call in that step (and neither stimulates nor is stimulated before).
+struct SimRunPlan {
+  long steps = 0;
+  std::vector<CouplingSwitchAt> switches;
+  int lateAnimal = 2;
+  long lateStep = 0;
+  bool sound = false;  // the observer hears the call sound
+};
+// The plan's late start for B's first call `offsetMs` after A's (a negative offset: A's
+// first call that long after B's), to the nearest step.
+void SetFirstCallOffset(SimRunPlan& plan, double offsetMs, double stepMs);
+
+// What a batch run reports: every call and stimulus, the call sound of each animal per step
+// (when the plan has sound on), and the end of every step.
+class SimRunObserver {
+ public:
+  virtual ~SimRunObserver() = default;
+  virtual void Event(const SimEvent& /*event*/) {}
+  virtual void Sound(int /*animal*/, int /*phase*/) {}
+  virtual void StepDone(long /*step*/) {}
+};
+void RunSimulation(const OscillatorPair& pair, const SimRunPlan& plan, SimRunObserver& observer);
+// The calls and stimuli of a plan's run, handed on as they happen.
+void SimulateSteps(const OscillatorPair& pair, const SimRunPlan& plan,
+                   const std::function<void(const SimEvent&)>& onEvent);
 // The same, every event handed on as it happens, so that no run needs memory in proportion
 // to its steps.
 void SimulateSteps(const OscillatorPair& pair, long steps,

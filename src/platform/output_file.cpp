@@ -392,6 +392,10 @@ void OutputFile::Write(std::string_view bytes) {
   if (error != 0) Fail(error);
 }
 
+int OutputFile::SeekableDescriptor() const {
+  return temporary_ ? temporary_->fd() : -1;
+}
+
 void OutputFile::KeepWhatTheUserOwns() {
   const int fd = temporary_->fd();
   if (::fchown(fd, old_.st_uid, old_.st_gid) != 0) {

@@ -42,6 +42,10 @@ class OutputFile {
 
   void Write(std::string_view bytes);
   void Finish();
+  // The temporary a regular file is made in, open for reading and writing at any offset, for
+  // formats whose header is completed at the end (audio); -1 for standard streams, devices
+  // and FIFOs, which take bytes only in order.
+  int SeekableDescriptor() const;
 
  private:
   void OpenInPlace(const std::string& at, const struct stat& info);

@@ -108,12 +108,7 @@ void RestoreScreen(Platform& p, SimRun& run) {
 }  // namespace
 
 void CallSound(Platform& p, int animal, int phase) {
-  const int voice = animal - 1;
-  if (phase >= 0 && phase <= 18 && phase % 2 == 0) {
-    p.device.Tone(voice, 3000 + phase);
-  } else if ((phase >= 1 && phase <= 17 && phase % 2 == 1) || phase == 20) {
-    p.device.Tone(voice, 0);
-  }
+  if (const int hz = CallToneHz(phase); hz >= 0) p.device.Tone(animal - 1, hz);
 }
 
 void PauseSimulation(Platform& p, bool couplingOn) {

@@ -46,25 +46,6 @@ std::string Signed(double value, int decimals) {
   return text;
 }
 
-// 1, 2, 2.5 or 5 times a power of ten, at least `rough`.
-double NiceStep(double rough) {
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double m : {1.0, 2.0, 2.5, 5.0}) {
-    if (rough <= m * power * (1 + 1e-9)) return m * power;
-  }
-  return 10 * power;
-}
-
-// Decimals that show every multiple of the step exactly.
-int StepDecimals(double step) {
-  int decimals = 0;
-  while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
-                                   std::round(step * std::pow(10.0, decimals))) > 1e-6) {
-    ++decimals;
-  }
-  return decimals;
-}
-
 // A range [lo, hi] with a margin, in whole ticks, on a panel's frame.
 FitPlotScale ScaleOn(const ScreenRect& frame, double lo, double hi) {
   FitPlotScale s;

@@ -8,6 +8,23 @@ PlotBox SixthsBox(int w, int h, int topSixths) {
           PixelRound(5.0 * h / 6.0)};
 }
 
+double NiceStep(double rough) {
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double m : {1.0, 2.0, 2.5, 5.0}) {
+    if (rough <= m * power * (1 + 1e-9)) return m * power;
+  }
+  return 10 * power;
+}
+
+int StepDecimals(double step) {
+  int decimals = 0;
+  while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
+                                   std::round(step * std::pow(10.0, decimals))) > 1e-6) {
+    ++decimals;
+  }
+  return decimals;
+}
+
 void OpenGraphics(Platform& p) {
   p.gfx.Open();
   p.gfx.SetBackgroundColor(colour::kBlack);
@@ -35,6 +52,14 @@ void StatusLine(Platform& p, std::string_view text, int textColour) {
   g.SetTextJustify(justify::kLeft, justify::kCentre);
   g.SetColor(textColour);
   g.OutTextXY(20, 10, text);
+}
+
+void LegendRow::Text(std::string_view cp437) {
+  g_.SetTextStyle(font::kSmall, font::kHorizontal, 4);
+  g_.SetTextJustify(justify::kLeft, justify::kCentre);
+  g_.SetColor(colour::kWhite);
+  g_.OutTextXY(x_, y_, cp437);
+  x_ += g_.TextWidth(cp437) + 18;
 }
 
 void DrawKeyStrip(Platform& p, std::span<const LegendKey> keys) {

@@ -79,6 +79,11 @@ inline double PixelScale(double extent, double units) {
   return units > 0 ? extent / units : 0.0;
 }
 
+// A tick step for an axis: 1, 2, 2.5 or 5 times a power of ten, at least `rough`.
+double NiceStep(double rough);
+// Decimals that show every multiple of the step exactly.
+int StepDecimals(double step);
+
 // The frame of a plot in a place w x h pixels: left w/6, top topSixths h/6, right 5w/6 and
 // bottom 5h/6, each taken to the nearest pixel.
 PlotBox SixthsBox(int w, int h, int topSixths = 1);
@@ -103,6 +108,21 @@ void CloseGraphics(Platform& p);
 void DrawLabel(Platform& p, std::string_view cp437, int x, int y, int direction, int size);
 // The message strip at the bottom of the screen (0, 460)-(639, 479); leaves the viewport on it.
 void StatusLine(Platform& p, std::string_view cp437, int colour);
+
+// A row of legend entries in the small font, left to right: each entry's mark drawn by the
+// caller at X(), then its text in white.
+class LegendRow {
+ public:
+  LegendRow(Surface& g, int x, int y) : g_(g), x_(x), y_(y) {}
+  int X() const { return x_; }
+  int Y() const { return y_; }
+  void Skip(int pixels) { x_ += pixels; }
+  void Text(std::string_view cp437);
+
+ private:
+  Surface& g_;
+  int x_, y_;
+};
 
 // One key of a strip: its name at keyX, its meaning at textX on one line, or on two when
 // `lower` is given.

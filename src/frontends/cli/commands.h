@@ -16,6 +16,10 @@ void RegisterAnalyzeCommands(CLI::App& app, int& exitCode);  // analyze, sweep, 
 void RegisterRenderCommand(CLI::App& app, int& exitCode);
 void RegisterSimulateCommand(CLI::App& app, int& exitCode);
 void RegisterHelpfileCommand(CLI::App& app, int& exitCode);
+// Recordings: calls detect, playback table, chorus compare.
+void RegisterCallsCommand(CLI::App& app, int& exitCode);
+void RegisterPlaybackCommand(CLI::App& app, int& exitCode);
+void RegisterChorusCommand(CLI::App& app, int& exitCode);
 
 // The interactive program in the desktop window, in the working directory; without a display
 // says so and returns 1. The window is the module beside this binary (or installed with it),

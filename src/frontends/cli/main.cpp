@@ -45,7 +45,7 @@ constexpr const char* kVersionText =
     "at the U. S. National Bureau of Standards, in the data format originally created by\n"
     "James Hurt, Cognition, Inc.\n"
     "Built with nlohmann-json (MIT), CLI11 (BSD-3-Clause) and Eigen (MPL-2.0); linked with\n"
-    "SDL 2 (zlib), libpng (libpng), NLopt (MIT) and zlib (zlib).";
+    "SDL 2 (zlib), libpng (libpng), NLopt (MIT), libsndfile (LGPL-2.1+) and zlib (zlib).";
 
 }  // namespace
 
@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
   chorvox::cli::RegisterRenderCommand(app, exitCode);
   chorvox::cli::RegisterSimulateCommand(app, exitCode);
   chorvox::cli::RegisterHelpfileCommand(app, exitCode);
+  chorvox::cli::RegisterCallsCommand(app, exitCode);
+  chorvox::cli::RegisterPlaybackCommand(app, exitCode);
+  chorvox::cli::RegisterChorusCommand(app, exitCode);
   // A first word that names no subcommand: say so, rather than that a subcommand is missing.
   const std::string first = argv[1];
   if (!first.empty() && first[0] != '-' &&

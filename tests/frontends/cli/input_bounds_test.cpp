@@ -35,6 +35,8 @@ struct Case {
 
 TEST(EndlessInput, EachKindEndsInOneLineWithinSmallMemory) {
   ScratchDir dir;
+  // A recording of one channel for the schedule to go with.
+  ASSERT_EQ(RunBinary("simulate --a 1 --b 2 --steps 400 --audio rec.wav").exitCode, 0);
   const Case cases[] = {
       {"headless --keys-file /dev/zero", 27,
        "chorvox: /dev/zero: larger than 1048576 bytes (error 27)"},
@@ -51,6 +53,9 @@ TEST(EndlessInput, EachKindEndsInOneLineWithinSmallMemory) {
        "chorvox: /dev/zero: larger than 4194304 bytes (error 27)"},
       // Read as a stream up to its 50 records, whose numbers are all empty.
       {"analyze --animals /dev/zero --a 1 --b 2", 2, "chorvox: oscillator A: no number"},
+      {"calls detect /dev/zero", 2, "chorvox: /dev/zero: not a regular file"},
+      {"playback table rec.wav --stimuli /dev/zero", 27,
+       "chorvox: /dev/zero: larger than 4194304 bytes (error 27)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

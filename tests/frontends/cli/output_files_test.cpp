@@ -52,6 +52,12 @@ const std::vector<Writer>& Writers() {
       {"animals export", "animals export TIERE.DAT -o {out}"},
       {"helpfile build", "helpfile build help.txt -o {out}"},
       {"animals fit --plot", "animals fit playback.csv --number 99 --plot {out}"},
+      {"simulate --audio", "simulate --a 1 --b 2 --steps 400 --audio {out} --audio-format wav"},
+      {"calls detect", "calls detect duet.wav -o {out}"},
+      {"calls detect --plot", "calls detect duet.wav --plot {out}"},
+      {"playback table",
+       "playback table duet.wav --stimulus-channel 2 --animal-channel 1 -o {out}"},
+      {"chorus compare --plot", "chorus compare duet.wav --channels 1,2 --a 1 --b 2 --plot {out}"},
   };
   return writers;
 }
@@ -67,6 +73,10 @@ void PrepareInputs() {
   fs::copy_file(fs::path(CHORVOX_SOURCE_DIR) / "tests/support/animals.csv", "animals.csv");
   fs::copy_file(fs::path(CHORVOX_SOURCE_DIR) / "data/help.txt", "help.txt");
   fs::copy_file(fs::path(CHORVOX_SOURCE_DIR) / "data/playback-example.csv", "playback.csv");
+  // A duet of the tests' animals 1 and 2, A left and B right.
+  const BinaryRun duet = RunBinary(
+      "simulate --a 1 --b 2 --steps 2000 --coupling-on-at 0 --audio duet.wav --channels 2");
+  ASSERT_EQ(duet.exitCode, 0) << duet.err;
 }
 
 std::set<std::string> Names(const fs::path& dir) {
@@ -261,7 +271,9 @@ TEST(StandardOutput, FullEndsWithItsErrorNumberAndOneLine) {
         "simulate --a 1 --b 2 --steps 200", "simulate --a 1 --b 2 --steps 200 --format csv",
         "animals export TIERE.DAT", "animals check TIERE.DAT", "helpfile check CHORVOX.HLP",
         "helpfile pages --file CHORVOX.HLP --topic 1 --width 40",
-        "animals fit playback.csv --number 99 --format json", "--help"}) {
+        "animals fit playback.csv --number 99 --format json", "calls detect duet.wav",
+        "playback table duet.wav --stimulus-channel 2 --animal-channel 1",
+        "chorus compare duet.wav --channels 1,2 --a 1 --b 2", "--help"}) {
     SCOPED_TRACE(args);
     const BinaryRun run = RunBinary(args, "", "/dev/full");
     EXPECT_EQ(run.exitCode, 28);
