@@ -33,25 +33,12 @@ using Json = nlohmann::ordered_json;
 
 struct FitArgs {
   std::string data;
-  std::string number, intensity, cycle, discontinuity = "auto", order = "auto";
-  std::string bootstrap, seed = "1", exclude;
-  bool strict = false, keepOutliers = false;
-  std::string plot, append, format = "csv";
+  FitOptionTexts fit;
+  std::string plot, append;
 };
 
 FitRequest CheckOptions(const FitArgs& args) {
-  FitOptionTexts t;
-  t.number = args.number;
-  t.intensity = args.intensity;
-  t.cycle = args.cycle;
-  t.discontinuity = args.discontinuity;
-  t.order = args.order;
-  t.bootstrap = args.bootstrap;
-  t.seed = args.seed;
-  t.exclude = args.exclude;
-  t.strict = args.strict;
-  t.keepOutliers = args.keepOutliers;
-  t.format = args.format;
+  FitOptionTexts t = args.fit;
   t.plot = !args.plot.empty();
   return CheckFitOptions(t);
 }
@@ -292,29 +279,29 @@ void RegisterAnimalsFitCommand(CLI::App& animals, int& exitCode) {
       "fit", "Fit an animal's response curves to playback data and give its animal row");
   fit->add_option("data", args->data, "CSV of playbacks: phase,cycle or stimulusMs,nextCallMs")
       ->required();
-  fit->add_option("--number", args->number, "The animal's number (1 to 3 characters)");
-  fit->add_option("--intensity", args->intensity, "Call intensity in dB (0 to 3 characters)");
-  fit->add_option("--cycle", args->cycle,
+  fit->add_option("--number", args->fit.number, "The animal's number (1 to 3 characters)");
+  fit->add_option("--intensity", args->fit.intensity, "Call intensity in dB (0 to 3 characters)");
+  fit->add_option("--cycle", args->fit.cycle,
                   "Free cycle in ms (default: the median of the unperturbed cycles)");
-  fit->add_option("--discontinuity", args->discontinuity,
+  fit->add_option("--discontinuity", args->fit.discontinuity,
                   "The discontinuity, 0..1, or auto to fit it (default auto)");
-  fit->add_option("--order", args->order,
+  fit->add_option("--order", args->fit.order,
                   "Order of each side's polynomial, 1 to 3, or auto to choose it (default auto)");
-  fit->add_option("--bootstrap", args->bootstrap,
+  fit->add_option("--bootstrap", args->fit.bootstrap,
                   "Resamples for the uncertainty (default 200 with --format json or --plot, "
                   "else 0)");
-  fit->add_option("--seed", args->seed, "Seed of the resamples (default 1)");
-  fit->add_option("--exclude", args->exclude,
+  fit->add_option("--seed", args->fit.seed, "Seed of the resamples (default 1)");
+  fit->add_option("--exclude", args->fit.exclude,
                   "Lines of the table to leave out, comma-separated (the header is line 1)");
-  fit->add_flag("--strict", args->strict,
+  fit->add_flag("--strict", args->fit.strict,
                 "Refuse the table when a next call comes before its stimulus");
-  fit->add_flag("--keep-outliers", args->keepOutliers, "Keep possible outliers in the fit");
+  fit->add_flag("--keep-outliers", args->fit.keepOutliers, "Keep possible outliers in the fit");
   fit->add_option("--plot", args->plot, "Write a picture of the fit (.png, .svg or .pdf)")
       ->check(OutputPath());
   fit->add_option("--append", args->append, "Add the animal's row to this animal CSV table")
       ->check(OutputPath());
   AddForceFlag(fit);
-  fit->add_option("--format", args->format,
+  fit->add_option("--format", args->fit.format,
                   "csv (the animal row) or json (with the fit's quality and uncertainty)");
   fit->callback([&exitCode, args] { exitCode = RunGuarded([&] { return RunFit(*args); }); });
 }
