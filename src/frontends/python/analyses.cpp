@@ -3,10 +3,12 @@
 // animals, with the numbers of `chorvox analyze`, `range`, `sweep` and `simulate`.
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "computations/oscillator_analysis.h"
@@ -124,7 +126,8 @@ py::tuple Sweep(const AnimalRecord& a, const AnimalRecord& b, const std::string&
   const cli::SweepRange range =
       cli::ResolveSweepRange(a, b, minFactor ? RealText(*minFactor) : "",
                              maxFactor ? RealText(*maxFactor) : "", static_cast<uint32_t>(steps));
-  const unsigned jobs = given > 0 ? given : DefaultSweepJobs(range.plan);
+  // A script asks for its sweep once and waits for it: every core by default.
+  const unsigned jobs = given > 0 ? given : std::max(1u, std::thread::hardware_concurrency());
   // Each thread keeps its columns' storage for its next sweep.
   thread_local std::vector<SweepColumn> scratch;
   SweepPoints points;
@@ -221,10 +224,8 @@ equal-length NumPy arrays in long form, ready for pandas.DataFrame: points has
 one entry per plotted point (column, cycle_length_b, ratio = cycle_length_b /
 A's, oscillator 1 or 2, step, phase = step / cycle_steps, deviation,
 relative_cycle = 1 + deviation / cycle_steps); iterations one per column and
-iterated oscillator (column, oscillator, cycle_steps, iterations). jobs=0 is
-the command without --jobs: a thread for every 1024 columns, up to all cores
-(starting threads costs more than a short sweep); the numbers are the same for
-any jobs.)");
+iterated oscillator (column, oscillator, cycle_steps, iterations). jobs=0
+uses every core; the numbers are the same for any jobs.)");
   m.def("simulate", &Simulate, py::arg("a"), py::arg("b"), py::arg("steps"),
         py::arg("coupling_on_at") = std::vector<long long>{},
         py::arg("coupling_off_at") = std::vector<long long>{},
