@@ -98,7 +98,7 @@ double StandardDeviation(const std::vector<double>& values) {
   return std::sqrt(sum / static_cast<double>(values.size() - 1));
 }
 
-std::vector<Resample> FitResamples(const FitRows& rows, const ModelSpec& spec,
+std::vector<Resample> FitResamples(const FitRows& rows, const ModelSpec& modelSpec,
                                    const FittedModel& model, int count, uint64_t seed,
                                    unsigned jobs) {
   std::vector<Resample> out(static_cast<size_t>(count));
@@ -108,7 +108,7 @@ std::vector<Resample> FitResamples(const FitRows& rows, const ModelSpec& spec,
   const auto work = [&] {
     for (size_t i = next.fetch_add(1); i < out.size() && !failed; i = next.fetch_add(1)) {
       try {
-        out[i] = FitResample(rows, spec, model, seed, i);
+        out[i] = FitResample(rows, modelSpec, model, seed, i);
       } catch (...) {
         if (!failed.exchange(true)) failure = std::current_exception();
       }
@@ -133,19 +133,19 @@ std::vector<Resample> FitResamples(const FitRows& rows, const ModelSpec& spec,
 
 }  // namespace
 
-BootstrapResult Bootstrap(const FitRows& rows, const FittedModel& model, const ModelSpec& spec,
+BootstrapResult Bootstrap(const FitRows& rows, const FittedModel& model, const ModelSpec& modelSpec,
                           int count, uint64_t seed, unsigned jobs) {
   // The resamples' response comes from the highest order each side's phases support: a lower
   // order the criterion chose may miss a bend of the true curve, which the resamples would
   // then miss alike, and the band would fall short of its coverage.
-  ModelSpec flexible = spec;
+  ModelSpec flexible = modelSpec;
   flexible.highestOrders = true;
   if (!model.discontinuityFitted) {
     flexible.discontinuityGiven = true;
     flexible.discontinuity = model.discontinuity;
   } else {
-    flexible.searchLow = std::max(spec.searchLow, model.discontinuity - kSearchReach);
-    flexible.searchHigh = std::min(spec.searchHigh, model.discontinuity + kSearchReach);
+    flexible.searchLow = std::max(modelSpec.searchLow, model.discontinuity - kSearchReach);
+    flexible.searchHigh = std::min(modelSpec.searchHigh, model.discontinuity + kSearchReach);
     flexible.withoutDiscontinuity = false;
   }
   const std::vector<Resample> fits = FitResamples(rows, flexible, model, count, seed, jobs);

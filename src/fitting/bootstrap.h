@@ -21,10 +21,10 @@ struct BootstrapResult {
   std::vector<double> phase, lower, upper;
 };
 
-// `model` is the fit of `rows` under `spec`. The resamples look for d near its d (a given d,
+// `model` is the fit of `rows` under `modelSpec`. The resamples look for d near its d (a given d,
 // or d = 0 or 1, stays); the band comes from their fits of the highest orders their phases
 // support, the errors of the coefficients from their fits of the model's own orders.
-BootstrapResult Bootstrap(const FitRows& rows, const FittedModel& model, const ModelSpec& spec,
+BootstrapResult Bootstrap(const FitRows& rows, const FittedModel& model, const ModelSpec& modelSpec,
                           int count, uint64_t seed, unsigned jobs);
 
 }  // namespace chorvox

@@ -56,7 +56,8 @@ std::string SideText(Side side, double d) {
 
 class Search {
  public:
-  Search(const FitRows& rows, const ModelSpec& spec) : rows_(rows), spec_(spec), n_(rows.size()) {
+  Search(const FitRows& rows, const ModelSpec& modelSpec)
+      : rows_(rows), modelSpec_(modelSpec), n_(rows.size()) {
     // Distinct phases of every prefix (grouped from the left) and suffix (from its first).
     prefixPhases_.assign(n_ + 1, 0);
     for (size_t k = 0, start = 0; k < n_; ++k) {
@@ -72,7 +73,7 @@ class Search {
                                [&](double phi) { return phi - start < kPhaseResolution; });
       suffixPhases_[k] = 1 + suffixPhases_[static_cast<size_t>(next - rows_.phase.begin())];
     }
-    if (!spec_.discontinuityGiven) {
+    if (!modelSpec_.discontinuityGiven) {
       // The factors of every prefix and suffix, so that a split's sides start from them.
       prefix_.resize(n_ + 1);
       for (size_t k = 0; k < n_; ++k) {
@@ -88,7 +89,7 @@ class Search {
   }
 
   ModelSearch Run() {
-    if (spec_.discontinuityGiven) {
+    if (modelSpec_.discontinuityGiven) {
       GivenModel();
     } else {
       SearchedModels();
@@ -121,7 +122,8 @@ class Search {
       if (o + 1 < phases) orders.push_back(o);
     }
     if (orders.empty() && lenient && phases >= 2) orders.push_back(1);
-    if (spec_.highestOrders && orders.size() > 1) orders.erase(orders.begin(), orders.end() - 1);
+    if (modelSpec_.highestOrders && orders.size() > 1)
+      orders.erase(orders.begin(), orders.end() - 1);
     return orders;
   }
 
@@ -183,8 +185,8 @@ class Search {
     const double d = *AnimalFileReal(lo + (hi - lo) / 2);
     // Two phases so close that no stored value lies between them give no split.
     if (!(lo <= d && d < hi)) return std::nullopt;
-    std::vector<int> a = Orders(spec_.orderBefore, prefixPhases_[k], false);
-    std::vector<int> b = Orders(spec_.orderAfter, suffixPhases_[k], false);
+    std::vector<int> a = Orders(modelSpec_.orderBefore, prefixPhases_[k], false);
+    std::vector<int> b = Orders(modelSpec_.orderAfter, suffixPhases_[k], false);
     if (a.empty() || b.empty()) return std::nullopt;
     if (!everyOrder) a = {a.back()}, b = {b.back()};
     return OfferAll(d, k, true, SideFits(Rows(0, k), Side::kBefore, d, a, prefix_[k], false),
@@ -207,7 +209,7 @@ class Search {
 
   void WithoutDiscontinuity() {
     // Delay only: every row before d = 1.
-    const std::vector<int> a = Orders(spec_.orderBefore, prefixPhases_[n_], false);
+    const std::vector<int> a = Orders(modelSpec_.orderBefore, prefixPhases_[n_], false);
     if (!a.empty()) {
       OfferAll(1.0, n_, false, SideFits(Rows(0, n_), Side::kBefore, 1.0, a, prefix_[n_], false),
                {EmptySide(Rows(n_, n_), Side::kAfter)});
@@ -215,7 +217,7 @@ class Search {
     // Advance only: the rows at phase 0 lie at d = 0, where the model answers 0.
     const size_t zero = static_cast<size_t>(
         std::upper_bound(rows_.phase.begin(), rows_.phase.end(), 0.0) - rows_.phase.begin());
-    const std::vector<int> b = Orders(spec_.orderAfter, suffixPhases_[zero], false);
+    const std::vector<int> b = Orders(modelSpec_.orderAfter, suffixPhases_[zero], false);
     if (!b.empty() && zero < n_) {
       OfferAll(0.0, zero, false, {EmptySide(Rows(0, zero), Side::kBefore)},
                SideFits(Rows(zero, n_), Side::kAfter, 0.0, b, suffix_[zero], false));
@@ -228,7 +230,7 @@ class Search {
   }
 
   void SearchedModels() {
-    const double lo = spec_.searchLow, hi = spec_.searchHigh;
+    const double lo = modelSpec_.searchLow, hi = modelSpec_.searchHigh;
     // A first look at about 200 candidates, then every gap, with every order, near the best
     // one and near the best one farther away. Few rows get every order at once: the highest
     // orders may leave them too few for the criterion.
@@ -256,10 +258,10 @@ class Search {
         TrySplit(k, true);
       }
     }
-    if (spec_.withoutDiscontinuity) WithoutDiscontinuity();
+    if (modelSpec_.withoutDiscontinuity) WithoutDiscontinuity();
     if (best_.empty()) {
       const int phases = prefixPhases_[n_];
-      const int fixed = std::max(spec_.orderBefore, spec_.orderAfter);
+      const int fixed = std::max(modelSpec_.orderBefore, modelSpec_.orderAfter);
       const int needed = fixed > 0 ? fixed + 1 : 3;
       throw FitError("the rows lie at " +
                      Count(static_cast<size_t>(phases), "distinct phase", "distinct phases") +
@@ -297,21 +299,21 @@ class Search {
   }
 
   void GivenModel() {
-    const double d = spec_.discontinuity;
+    const double d = modelSpec_.discontinuity;
     const size_t k = SplitAt(d);
     // At d = 0 the model answers 0 to a stimulus at phase 0 whatever the polynomial; at d = 1
     // no phase lies after d.
     const std::vector<SideSolution> before =
         d == 0.0 ? std::vector<SideSolution>{EmptySide(Rows(0, k), Side::kBefore)}
-                 : GivenSide(0, k, Side::kBefore, d, spec_.orderBefore);
+                 : GivenSide(0, k, Side::kBefore, d, modelSpec_.orderBefore);
     const std::vector<SideSolution> after =
         d == 1.0 ? std::vector<SideSolution>{EmptySide(Rows(k, n_), Side::kAfter)}
-                 : GivenSide(k, n_, Side::kAfter, d, spec_.orderAfter);
+                 : GivenSide(k, n_, Side::kAfter, d, modelSpec_.orderAfter);
     OfferAll(d, k, false, before, after);
   }
 
   const FitRows& rows_;
-  const ModelSpec& spec_;
+  const ModelSpec& modelSpec_;
   size_t n_;
   std::vector<int> prefixPhases_, suffixPhases_;
   std::vector<RowFactor> prefix_, suffix_;
@@ -333,8 +335,8 @@ int DistinctPhases(std::span<const double> sortedPhases) {
   return count;
 }
 
-ModelSearch SearchModel(const FitRows& rows, const ModelSpec& spec) {
-  return Search(rows, spec).Run();
+ModelSearch SearchModel(const FitRows& rows, const ModelSpec& modelSpec) {
+  return Search(rows, modelSpec).Run();
 }
 
 double ModelStoredResponse(const FittedModel& m, double phi) {

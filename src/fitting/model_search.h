@@ -57,7 +57,7 @@ struct ModelSearch {
 
 // Throws FitError when the rows support no model (too few distinct phases on a side of a
 // given d, or overall).
-ModelSearch SearchModel(const FitRows& rows, const ModelSpec& spec);
+ModelSearch SearchModel(const FitRows& rows, const ModelSpec& modelSpec);
 
 // The stored response of a model (unrounded) at phi.
 double ModelStoredResponse(const FittedModel& m, double phi);

@@ -28,7 +28,7 @@ using Rows = std::vector<size_t>;  // point numbers, ascending by phase
 
 struct Problem {
   std::span<const PlaybackPoint> points;
-  ModelSpec spec;
+  ModelSpec modelSpec;
 };
 
 double Delta(const PlaybackPoint& p) {
@@ -83,12 +83,12 @@ std::vector<double> Standardized(const Problem& problem, const FittedModel& m, c
 }
 
 ModelSpec FixedSpec(const FittedModel& m) {
-  ModelSpec spec;
-  spec.discontinuityGiven = true;
-  spec.discontinuity = m.discontinuity;
-  spec.orderBefore = m.before.order;
-  spec.orderAfter = m.after.order;
-  return spec;
+  ModelSpec modelSpec;
+  modelSpec.discontinuityGiven = true;
+  modelSpec.discontinuity = m.discontinuity;
+  modelSpec.orderBefore = m.before.order;
+  modelSpec.orderAfter = m.after.order;
+  return modelSpec;
 }
 
 struct RobustFit {
@@ -117,7 +117,7 @@ double MadScale(const std::vector<double>& z, const Rows& rows) {
 RobustFit Huber(const Problem& problem, const Rows& rows, const FittedModel& start) {
   RobustFit fit;
   fit.weights.assign(problem.points.size(), 1.0);
-  const ModelSpec spec = FixedSpec(start);
+  const ModelSpec modelSpec = FixedSpec(start);
   fit.model = start;
   fit.standardized = Standardized(problem, fit.model, rows, &fit.weights, rows);
   const double held = MadScale(fit.standardized, rows);
@@ -135,7 +135,7 @@ RobustFit Huber(const Problem& problem, const Rows& rows, const FittedModel& sta
       fit.weights[i] = w;
     }
     if (change < 1e-4) break;
-    fit.model = SearchModel(RowsOf(problem, rows, &fit.weights), spec).best;
+    fit.model = SearchModel(RowsOf(problem, rows, &fit.weights), modelSpec).best;
     fit.standardized = Standardized(problem, fit.model, rows, &fit.weights, rows);
   }
   fit.scale = MadScale(fit.standardized, rows);
@@ -250,10 +250,10 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
   CheckInput(points, options);
   Problem problem{points, {}};
   if (options.discontinuity) {
-    problem.spec.discontinuityGiven = true;
-    problem.spec.discontinuity = *AnimalFileReal(*options.discontinuity);
+    problem.modelSpec.discontinuityGiven = true;
+    problem.modelSpec.discontinuity = *AnimalFileReal(*options.discontinuity);
   }
-  problem.spec.orderBefore = problem.spec.orderAfter = options.order;
+  problem.modelSpec.orderBefore = problem.modelSpec.orderAfter = options.order;
   const size_t n = points.size();
   const Rows all = SortedByPhase(points);
 
@@ -268,7 +268,7 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
         "no row lies within what the model can answer (every next call comes "
         "before its stimulus or more than one free cycle after it)");
   }
-  const FittedModel first = SearchModel(RowsOf(problem, inside, nullptr), problem.spec).best;
+  const FittedModel first = SearchModel(RowsOf(problem, inside, nullptr), problem.modelSpec).best;
   const RobustFit robust = Huber(problem, inside, first);
   const double scale = std::max(robust.scale, kSmallestOutlier / kOutlierFactor);
   std::vector<char> impossible(n, 0);
@@ -297,7 +297,7 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
     for (const size_t i : candidates) flagged[i] = std::fabs(z[i]) > kOutlierFactor * scale;
     for (int round = 0; round < kMostFlagRounds; ++round) {
       fitted = Without(candidates, flagged);
-      search = SearchModel(RowsOf(problem, fitted, nullptr), problem.spec);
+      search = SearchModel(RowsOf(problem, fitted, nullptr), problem.modelSpec);
       z = Standardized(problem, search->best, fitted, nullptr, candidates);
       double sum = 0;
       for (const size_t i : fitted) sum += z[i] * z[i];
@@ -322,7 +322,7 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
       search.reset();
     }
   }
-  if (!search) search = SearchModel(RowsOf(problem, fitted, nullptr), problem.spec);
+  if (!search) search = SearchModel(RowsOf(problem, fitted, nullptr), problem.modelSpec);
   const FittedModel& model = search->best;
   for (const FittedModel& m : search->compared) {
     ModelComparison c;
@@ -337,7 +337,7 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
   if (options.bootstrap > 0) {
     const FitRows rows = RowsOf(problem, fitted, nullptr);
     const BootstrapResult b =
-        Bootstrap(rows, model, problem.spec, options.bootstrap, options.seed, options.jobs);
+        Bootstrap(rows, model, problem.modelSpec, options.bootstrap, options.seed, options.jobs);
     fit.resamples = b.resamples;
     fit.failedResamples = b.failed;
     if (b.resamples > 0) {

@@ -97,14 +97,14 @@ TEST(SearchModel, FindsTheModelOfTheLeastCriterion) {
       const double d = *AnimalFileReal(lo + (hi - lo) / 2);
       for (int oa = 1; oa <= 3; ++oa) {
         for (int ob = 1; ob <= 3; ++ob) {
-          ModelSpec spec;
-          spec.discontinuityGiven = true;
-          spec.discontinuity = d;
-          spec.orderBefore = oa;
-          spec.orderAfter = ob;
+          ModelSpec modelSpec;
+          modelSpec.discontinuityGiven = true;
+          modelSpec.discontinuity = d;
+          modelSpec.orderBefore = oa;
+          modelSpec.orderAfter = ob;
           FittedModel m;
           try {
-            m = SearchModel(rows, spec).best;
+            m = SearchModel(rows, modelSpec).best;
           } catch (const FitError&) {
             continue;  // a side without the phases for these orders
           }
@@ -219,14 +219,14 @@ TEST(SearchModel, RefusesSidesWithTooFewDistinctPhases) {
   for (const RefusedCase& c : cases) {
     std::vector<PlaybackPoint> points;
     for (const double phi : c.phases) points.push_back({phi, 1.0 + 0.1 * phi});
-    ModelSpec spec;
-    spec.orderBefore = spec.orderAfter = c.order;
+    ModelSpec modelSpec;
+    modelSpec.orderBefore = modelSpec.orderAfter = c.order;
     if (c.d >= 0) {
-      spec.discontinuityGiven = true;
-      spec.discontinuity = c.d;
+      modelSpec.discontinuityGiven = true;
+      modelSpec.discontinuity = c.d;
     }
     try {
-      SearchModel(RowsOf(points), spec);
+      SearchModel(RowsOf(points), modelSpec);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const FitError& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.what;

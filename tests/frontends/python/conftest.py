@@ -54,13 +54,13 @@ def animals():
     return chorvox.read_animals(ANIMAL_FILE)
 
 
-def oscillator(animals, spec: str):
+def oscillator(animals, choice: str):
     """An oscillator named as the command line names it: a record number or periodic:MS."""
     import chorvox
 
-    if spec.startswith("periodic"):
-        return chorvox.periodic(int(spec.split(":")[1]) if ":" in spec else None)
-    return animals[int(spec) - 1]
+    if choice.startswith("periodic"):
+        return chorvox.periodic(int(choice.split(":")[1]) if ":" in choice else None)
+    return animals[int(choice) - 1]
 
 
 def assert_equal_array(array, expected, dtype):
