@@ -271,11 +271,13 @@ struct Child {
 // Starts `argv` with `set` added to and `unset` taken from the environment; standard input
 // is empty and standard error goes to `err`.
 Child Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& set,
-            const std::vector<std::string>& unset, const fs::path& err) {
+            const std::vector<std::string>& unset, const fs::path& err,
+            const fs::path& directory = {}) {
   Child child;
   child.err = err;
   child.pid = ::fork();
   if (child.pid == 0) {
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     for (const std::string& name : unset) ::unsetenv(name.c_str());
     for (const auto& [name, value] : set) ::setenv(name.c_str(), value.c_str(), 1);
     const int in = ::open("/dev/null", O_RDONLY);
@@ -405,8 +407,17 @@ TEST_F(InstallTest, WindowFillsANewDirectoryShowsTheDesktopAndEndsWhenClosed) {
   // First start, on the offscreen driver: the new directory is made and filled.
   env["SDL_VIDEODRIVER"] = "offscreen";
   Child first = Start(command, env, unset, root_ / "first.err");
+  const auto filled = [&] {
+    for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
+      if (ReadFile(work / name) != ReadFile(share / name)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(Within(30, filled)) << ReadFile(first.err);
   // SDL turns SIGTERM into its quit event, as when the last window is closed, once its
-  // video is up; until then the signal would simply end the process.
+  // video is up. The program's own handler, which removes unfinished outputs, is caught for
+  // a moment at its start too, but the window command drops it before the directory is
+  // filled, so only after the files are there does a handler mean SDL's.
   const bool up = Within(30, [&] { return Catches(first.pid, SIGTERM); });
   EXPECT_TRUE(up) << ReadFile(first.err);
   for (const char* name : {"TIERE.DAT", "CHORVOX.HLP"}) {
@@ -434,6 +445,19 @@ TEST_F(InstallTest, WindowFillsANewDirectoryShowsTheDesktopAndEndsWhenClosed) {
   EXPECT_EQ(ReadFile(second.err), "");
   EXPECT_TRUE(ReadFile(work / "TIERE.DAT") == own) << "the user's TIERE.DAT was changed";
   EXPECT_EQ(ReadFile(work / "CHORVOX.HLP"), ReadFile(share / "CHORVOX.HLP"));
+  EXPECT_FALSE(fs::exists(root_ / "home/.local/share/chorvox"));
+
+  // Started without arguments in that directory, the program ends on SIGTERM as `window`
+  // does, like Quit.
+  for (const auto& e : fs::directory_iterator(work)) {
+    if (e.path().filename().string().rfind("SDL_window", 0) == 0) fs::remove(e.path());
+  }
+  Child bare = Start({(prefix_ / "bin/chorvox").string()}, env, unset, root_ / "bare.err", work);
+  EXPECT_TRUE(Within(30, [&] { return AFrameShowsTheDesktop(work); })) << ReadFile(bare.err);
+  EXPECT_TRUE(Catches(bare.pid, SIGTERM));
+  ::kill(bare.pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(bare, 30), 0);
+  EXPECT_EQ(ReadFile(bare.err), "");
   EXPECT_FALSE(fs::exists(root_ / "home/.local/share/chorvox"));
 }
 
