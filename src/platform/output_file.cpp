@@ -442,7 +442,6 @@ void OutputFile::Finish() {
       fd_ = -1;
       if (::close(fd) != 0) Fail(errno);
     }
-    finished_ = true;
     return;
   }
   if (exists_) KeepWhatTheUserOwns();
@@ -457,7 +456,6 @@ void OutputFile::Finish() {
     temporary_->Placed();
   }
   temporary_.reset();
-  finished_ = true;
 }
 
 void OutputFile::Fail(int errorNumber) {

@@ -66,7 +66,6 @@ class OutputFile {
   bool exists_ = false;
   struct stat old_ {};
   std::unique_ptr<OutputTemporary> temporary_;
-  bool finished_ = false;
 };
 
 // The whole output at once.

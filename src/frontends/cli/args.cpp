@@ -2,7 +2,6 @@
 #include "frontends/cli/args.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <map>
 

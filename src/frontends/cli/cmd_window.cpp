@@ -93,8 +93,6 @@ void RegisterWindowCommand(CLI::App& app, int& exitCode) {
 }
 
 int RunProgramInStartDirectory() {
-  // As `window`: SIGTERM ends the program like Quit.
-  KeepUsualSignals();
   return RunGuarded([] {
     const fs::path shipped = ShippedDataDir();
     if (!HoldsNoShippedFile()) return StartWindow({}, shipped);

@@ -51,10 +51,11 @@ constexpr const char* kVersionText =
 
 int main(int argc, char** argv) {
   chorvox::cli::UseCheckedStandardOutput();
-  // An interrupted batch command leaves no temporary behind (`window` undoes this).
-  chorvox::RemoveTemporariesOnSignals();
+  // Without arguments the window, which SIGTERM ends like Quit.
   if (argc <= 1)
     return chorvox::cli::CloseStandardOutput(chorvox::cli::RunProgramInStartDirectory());
+  // An interrupted batch command leaves no temporary behind (`window` undoes this).
+  chorvox::RemoveTemporariesOnSignals();
   CLI::App app{"CHORVOX: two coupled calling animals", "chorvox"};
   app.set_version_flag("--version", kVersionText);
   app.require_subcommand(1);
