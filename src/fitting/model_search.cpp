@@ -58,22 +58,23 @@ class Search {
  public:
   Search(const FitRows& rows, const ModelSpec& modelSpec)
       : rows_(rows), modelSpec_(modelSpec), n_(rows.size()) {
-    // Distinct phases of every prefix (grouped from the left) and suffix (from its first).
-    prefixPhases_.assign(n_ + 1, 0);
-    for (size_t k = 0, start = 0; k < n_; ++k) {
-      const bool opens = k == 0 || rows_.phase[k] - rows_.phase[start] >= kPhaseResolution;
-      if (opens) start = k;
-      prefixPhases_[k + 1] = prefixPhases_[k] + (opens ? 1 : 0);
-    }
-    suffixPhases_.assign(n_ + 1, 0);
-    for (size_t k = n_; k-- > 0;) {
-      const double start = rows_.phase[k];
-      const auto next =
-          std::partition_point(rows_.phase.begin() + static_cast<long>(k), rows_.phase.end(),
-                               [&](double phi) { return phi - start < kPhaseResolution; });
-      suffixPhases_[k] = 1 + suffixPhases_[static_cast<size_t>(next - rows_.phase.begin())];
-    }
+    // What the splits of a searched d start from; a given d fits each side from its own rows.
     if (!modelSpec_.discontinuityGiven) {
+      // Distinct phases of every prefix (grouped from the left) and suffix (from its first).
+      prefixPhases_.assign(n_ + 1, 0);
+      for (size_t k = 0, start = 0; k < n_; ++k) {
+        const bool opens = k == 0 || rows_.phase[k] - rows_.phase[start] >= kPhaseResolution;
+        if (opens) start = k;
+        prefixPhases_[k + 1] = prefixPhases_[k] + (opens ? 1 : 0);
+      }
+      suffixPhases_.assign(n_ + 1, 0);
+      for (size_t k = n_; k-- > 0;) {
+        const double start = rows_.phase[k];
+        const auto next =
+            std::partition_point(rows_.phase.begin() + static_cast<long>(k), rows_.phase.end(),
+                                 [&](double phi) { return phi - start < kPhaseResolution; });
+        suffixPhases_[k] = 1 + suffixPhases_[static_cast<size_t>(next - rows_.phase.begin())];
+      }
       // The factors of every prefix and suffix, so that a split's sides start from them.
       prefix_.resize(n_ + 1);
       for (size_t k = 0; k < n_; ++k) {
@@ -97,7 +98,8 @@ class Search {
     ModelSearch out;
     for (const auto& [key, model] : best_) out.compared.push_back(model);
     std::stable_sort(out.compared.begin(), out.compared.end(), Better);
-    out.best = Exact(out.compared.front());
+    // A given d's sides are already exact fits of their own rows.
+    out.best = modelSpec_.discontinuityGiven ? out.compared.front() : Exact(out.compared.front());
     out.compared.front() = out.best;
     return out;
   }

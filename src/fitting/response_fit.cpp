@@ -98,8 +98,6 @@ struct RobustFit {
   double scale = 0;                  // robust standard deviation
 };
 
-// Huber's M-estimate of the model's d and orders by iteratively reweighted least squares, with
-// the scale the median absolute deviation of the standardized residuals.
 // The robust scale of standardized residuals: the median absolute deviation, as a standard
 // deviation of normal errors.
 double MadScale(const std::vector<double>& z, const Rows& rows) {
@@ -268,7 +266,13 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
         "no row lies within what the model can answer (every next call comes "
         "before its stimulus or more than one free cycle after it)");
   }
-  const FittedModel first = SearchModel(RowsOf(problem, inside, nullptr), problem.modelSpec).best;
+  const ModelSearch firstSearch = SearchModel(RowsOf(problem, inside, nullptr), problem.modelSpec);
+  const FittedModel& first = firstSearch.best;
+  // The search of unweighted rows; that of the rows inside the bounds is the first one.
+  const auto searchOf = [&](const Rows& rows) {
+    return rows == inside ? firstSearch
+                          : SearchModel(RowsOf(problem, rows, nullptr), problem.modelSpec);
+  };
   const RobustFit robust = Huber(problem, inside, first);
   const double scale = std::max(robust.scale, kSmallestOutlier / kOutlierFactor);
   std::vector<char> impossible(n, 0);
@@ -297,7 +301,7 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
     for (const size_t i : candidates) flagged[i] = std::fabs(z[i]) > kOutlierFactor * scale;
     for (int round = 0; round < kMostFlagRounds; ++round) {
       fitted = Without(candidates, flagged);
-      search = SearchModel(RowsOf(problem, fitted, nullptr), problem.modelSpec);
+      search = searchOf(fitted);
       z = Standardized(problem, search->best, fitted, nullptr, candidates);
       double sum = 0;
       for (const size_t i : fitted) sum += z[i] * z[i];
@@ -315,14 +319,15 @@ ResponseFit FitResponse(std::span<const PlaybackPoint> points, const FitOptions&
       if (flagged[i]) fit.outliers.push_back(i);
     }
     // The fit of the rows left, when the last round changed them.
-    if (Without(candidates, flagged) != fitted) search.reset();
-    fitted = Without(candidates, flagged);
+    Rows left = Without(candidates, flagged);
+    if (left != fitted) search.reset();
+    fitted = std::move(left);
     if (options.keepOutliers && !fit.outliers.empty()) {
       fitted = candidates;
       search.reset();
     }
   }
-  if (!search) search = SearchModel(RowsOf(problem, fitted, nullptr), problem.modelSpec);
+  if (!search) search = searchOf(fitted);
   const FittedModel& model = search->best;
   for (const FittedModel& m : search->compared) {
     ModelComparison c;

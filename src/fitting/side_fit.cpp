@@ -383,8 +383,7 @@ SideSolution FitSide(const SideRows& rows, Side side, double d, int order, const
     for (size_t i = 0; i < rows.size(); ++i) {
       const double phi = rows.phase[i];
       const double value = ResponsePolynomial(coefficients, phi);
-      const double signHeld = side == Side::kBefore ? std::max(value, 0.0) : std::min(value, 0.0);
-      const double e = rows.delta[i] - std::clamp(signHeld, phi - 1.0, phi);
+      const double e = rows.delta[i] - StoredSideResponse(coefficients, side, phi);
       sse += rows.weight[i] * e * e;
       const char inside = value >= phi - 1.0 && value <= phi;
       changed |= inside != free[i];

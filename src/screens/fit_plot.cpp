@@ -84,36 +84,34 @@ void Ex(Surface& g, int x, int y) {
 
 enum class Mark { kKept, kOutlier, kImpossible };
 
-std::vector<Mark> Marks(const FitPlotData& data) {
-  std::vector<Mark> marks(data.points.size(), Mark::kKept);
-  for (const size_t i : data.fit.outliers) {
-    if (i < marks.size()) marks[i] = Mark::kOutlier;
-  }
-  for (const size_t i : data.fit.impossible) {
-    if (i < marks.size()) marks[i] = Mark::kImpossible;
-  }
-  return marks;
+// A row is marked impossible before outlier; an outlier kept in the fit is still marked.
+Mark MarkOf(const ResponseFit& fit, size_t i) {
+  const auto holds = [i](const std::vector<size_t>& rows) {
+    return std::binary_search(rows.begin(), rows.end(), i);
+  };
+  if (holds(fit.impossible)) return Mark::kImpossible;
+  if (holds(fit.outliers)) return Mark::kOutlier;
+  return Mark::kKept;
 }
 
 // Rows as marks in a panel (values from `value`): the rows of the fit first, small, then the
 // flagged ones on top, held to the frame's edge when they lie beyond it.
 template <typename Value>
 void DrawRows(Surface& g, const FitPlotScale& s, const FitPlotData& data, Value value, bool under) {
-  const std::vector<Mark> marks = Marks(data);
   const bool pixels = data.points.size() > kMostCrosses;
   for (size_t i = 0; i < data.points.size(); ++i) {
-    const bool kept = marks[i] == Mark::kKept;
-    if (kept != under) continue;
+    const Mark mark = MarkOf(data.fit, i);
+    if ((mark == Mark::kKept) != under) continue;
     const int x = s.X(data.points[i].phase) - s.left;
     const int y = std::clamp(s.Y(value(i)), s.top, s.bottom) - s.top;
-    if (marks[i] == Mark::kKept) {
+    if (mark == Mark::kKept) {
       if (pixels) {
         g.PutPixel(x, y, kPoint);
       } else {
         g.SetColor(kPoint);
         Cross(g, x, y);
       }
-    } else if (marks[i] == Mark::kOutlier) {
+    } else if (mark == Mark::kOutlier) {
       g.SetColor(kOutlier);
       g.Circle(x, y, 3);
     } else {
@@ -391,10 +389,7 @@ FitPlotScale FitPlotScaleFor(const FitPlotData& data) {
     hi = std::max(hi, v);
   };
   for (size_t i = 0; i < data.points.size(); ++i) {
-    if (data.fit.Kept(i) &&
-        !std::binary_search(data.fit.outliers.begin(), data.fit.outliers.end(), i)) {
-      hold(data.points[i].cycle - 1.0);
-    }
+    if (MarkOf(data.fit, i) == Mark::kKept) hold(data.points[i].cycle - 1.0);
   }
   if (data.fit.band) {
     for (const double v : data.fit.band->lower) hold(v);
@@ -407,9 +402,7 @@ FitPlotScale FitPlotScaleFor(const FitPlotData& data) {
 FitPlotScale FitResidualScaleFor(const FitPlotData& data) {
   double reach = std::max(data.fit.outlierLimit, 1e-9);
   for (size_t i = 0; i < data.points.size() && i < data.fit.residuals.size(); ++i) {
-    const bool flagged = !data.fit.Kept(i) ||
-                         std::binary_search(data.fit.outliers.begin(), data.fit.outliers.end(), i);
-    if (!flagged && std::isfinite(data.fit.residuals[i])) {
+    if (MarkOf(data.fit, i) == Mark::kKept && std::isfinite(data.fit.residuals[i])) {
       reach = std::max(reach, std::fabs(data.fit.residuals[i]));
     }
   }

@@ -3,14 +3,11 @@
 // table, with the fit's quality and uncertainty and a picture of it.
 #include "frontends/cli/cmd_animals_fit.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,19 +50,19 @@ PlaybackTable ReadTable(const std::string& file, const PlaybackReading& reading)
 }
 
 // The free cycle in whole ms, as the animal file holds it: --cycle, else the median of the
-// table's unperturbed cycles.
-long long FreeCycleMs(const FitRequest& r, const PlaybackTable& table, const std::string& file) {
+// table's unperturbed cycles (`free`).
+long long FreeCycleMs(const FitRequest& r, const PlaybackTable& table,
+                      const std::optional<FreeCycleSpread>& free, const std::string& file) {
   if (r.cycleMs > 0) return r.cycleMs;
   if (table.form == PlaybackForm::kPhase) {
     throw UsageError("--cycle MS is needed: a phase,cycle table does not hold the free cycle");
   }
-  const std::optional<double> median = MedianFreeCycleMs(table);
-  if (!median) {
+  if (!free) {
     throw UsageError(file +
                      ": no free cycle: give --cycle MS or rows with an empty stimulusMs "
                      "(unperturbed cycles)");
   }
-  const long long ms = Nearest(*median);
+  const long long ms = Nearest(free->median);
   if (ms < 1 || ms > kLongestCycleMs) {
     throw UsageError(file + ": the median unperturbed cycle of " + std::to_string(ms) +
                      " ms lies outside 1.." + std::to_string(kLongestCycleMs) + " ms");
@@ -225,8 +222,8 @@ int RunFit(const FitArgs& args) {
                        {"the animal row (standard output)", "-"}});
   const FitRequest r = CheckOptions(args);
   const PlaybackTable table = ReadTable(args.data, r.reading);
-  const long long cycleMs = FreeCycleMs(r, table, args.data);
   const std::optional<FreeCycleSpread> free = FreeCycleMeasured(table);
+  const long long cycleMs = FreeCycleMs(r, table, free, args.data);
 
   FitPlotData data;
   PlaybackData measured = PlaybackPoints(table, static_cast<double>(cycleMs), args.data);

@@ -4,7 +4,6 @@
 #include <pybind11/stl.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
