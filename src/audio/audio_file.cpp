@@ -328,7 +328,6 @@ struct AudioWriter::State {
   std::string name;
   VirtualFile io;
   SNDFILE* file = nullptr;
-  int channels = 1;
   ~State() {
     if (file) sf_close(file);
   }
@@ -345,7 +344,6 @@ AudioWriter::AudioWriter(AudioBytes& bytes, const AudioFormat& format, const std
   State& s = *state_;
   s.name = name;
   s.io.bytes = &bytes;
-  s.channels = format.channels;
   const bool flac = format.container == AudioContainer::kFlac;
   int samples = SF_FORMAT_PCM_16;
   switch (format.samples) {

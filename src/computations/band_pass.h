@@ -32,8 +32,7 @@ class BandPass {
   // vector registers (the same results as each alone).
   static void ProcessPair(BandPass& a, BandPass& b, const float* inA, const float* inB,
                           size_t stride, size_t count, double* outA, double* outB);
-  // Where the band's energy lies, in Hz, and the filter's delay there in samples.
-  double CentreHz() const { return centreHz_; }
+  // The filter's delay at the band's centre, where its energy lies, in samples.
   double DelaySamples() const;
 
  private:

@@ -75,8 +75,12 @@ double LevelHistogram::MedianDb() const {
   return kLowestLevelDb;
 }
 
+double LevelHistogram::FloorDb() const {
+  return std::max(MedianDb(), kLowestFloorDb);
+}
+
 double LevelHistogram::AutoThresholdDb() const {
-  return std::max(MedianDb(), kLowestFloorDb) + kThresholdAboveFloorDb;
+  return FloorDb() + kThresholdAboveFloorDb;
 }
 
 CallDetector::CallDetector(const DetectionSettings& settings, int64_t startFrame)

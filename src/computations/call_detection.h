@@ -142,11 +142,11 @@ struct DetectedCall {
 class LevelHistogram {
  public:
   void Add(double samplePower, double windowPower);
-  int64_t Count() const { return count_; }
   // The median level in dB (kLowestLevelDb when nothing was added) and the loudest level.
   double MedianDb() const;
   double LoudestDb() const { return LevelDb(loudest_); }
-  // The automatic threshold from the median, as described above.
+  // The noise floor and the automatic threshold from the median, as described above.
+  double FloorDb() const;
   double AutoThresholdDb() const;
 
  private:

@@ -14,6 +14,10 @@ int PlaybackCycles::Unperturbed() const {
   return static_cast<int>(rows.size()) - Perturbed();
 }
 
+size_t PlaybackCycles::Total() const {
+  return rows.size() + skipped.size() + late.size();
+}
+
 PlaybackCycles PlaybackCyclesOf(const std::vector<double>& calls,
                                 const std::vector<double>& stimuli) {
   PlaybackCycles out;

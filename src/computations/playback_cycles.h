@@ -4,6 +4,7 @@
 // animal (from one of its calls to the next) with exactly one stimulus gives the stimulus and
 // the next call in ms after the call that opened it, a cycle without a stimulus is an
 // unperturbed cycle, and a cycle with two or more stimuli is skipped.
+#include <cstddef>
 #include <vector>
 
 namespace chorvox {
@@ -22,6 +23,7 @@ struct PlaybackCycles {
   int stimuliOutside = 0;  // before the first call or from the last one on: no whole cycle
   int Perturbed() const;
   int Unperturbed() const;
+  size_t Total() const;  // rows, skipped and late: every whole cycle
 };
 
 // `calls` and `stimuli` hold onsets in ms, ascending. A stimulus at a call's own onset

@@ -7,6 +7,7 @@
 
 #include "model/animal_file.h"
 #include "platform/cp437.h"
+#include "platform/outside_text.h"
 
 namespace chorvox {
 namespace {
@@ -19,7 +20,7 @@ constexpr int kColumns = 12;
 // A cell as a message quotes it, with the size of one that is cut short.
 std::string Shown(const std::string& text) {
   const std::string quoted = QuotedCell(text);
-  if (quoted.size() < 5 || quoted.compare(quoted.size() - 4, 4, "...\"") != 0) return quoted;
+  if (EchoesWhole(text)) return quoted;
   return quoted + " (" + std::to_string(text.size()) + " bytes)";
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 // The animal table as CSV: one animal a row under the header
 // "number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3", UTF-8.
+#include <cctype>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@ namespace chorvox {
 
 inline constexpr const char* kAnimalCsvHeader =
     "number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3";
+
+// Whether a file name ends in ".csv", in any case: the name of an animal table rather than
+// an animal file.
+inline bool EndsWithCsv(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string tail(name.substr(name.size() - 4));
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".csv";
+}
 
 // Every problem of the rows, one line each naming file, line and column.
 class AnimalCsvErrors : public std::runtime_error {

@@ -105,17 +105,14 @@ int ReadAnimalFile(const std::string& path, AnimalTable& animals, InputKind kind
   InputFile file(path, kind);
   bool more = false;
   const std::string bytes = file.ReadUpTo(size_t{kMaxAnimals} * kAnimalRecordBytes, more);
-  const int records = static_cast<int>(bytes.size() / kAnimalRecordBytes);
-  for (int n = 1; n <= records; ++n) {
-    animals[static_cast<size_t>(n)] = DecodeAnimalRecord(
-        reinterpret_cast<const uint8_t*>(bytes.data()) + (n - 1) * kAnimalRecordBytes);
-  }
-  if (!more) return records;
-  // A regular file tells by its size how many records lie beyond; a stream only that more
-  // follows.
-  if (!S_ISREG(file.Info().st_mode)) return kMaxAnimals + 1;
-  const long long inFile = static_cast<long long>(file.Info().st_size) / kAnimalRecordBytes;
-  return static_cast<int>(std::clamp<long long>(inFile, records, INT_MAX));
+  AnimalFileShape shape;
+  const std::vector<AnimalRecord> offered =
+      DecodeOfferedAnimals(bytes, more, file.RegularSize(), shape);
+  std::copy(offered.begin(), offered.end(), animals.begin() + 1);
+  // A stream tells only that more follows; a regular file that changed since it was opened
+  // still counts at least the records read.
+  if (!shape.counted) return kMaxAnimals + 1;
+  return static_cast<int>(std::clamp(shape.records, offered.size(), size_t{INT_MAX}));
 }
 
 std::vector<AnimalRecord> DecodeOfferedAnimals(std::string_view bytes, bool more,

@@ -139,4 +139,9 @@ std::string EchoToken(std::string_view bytes, size_t most) {
   return out;
 }
 
+bool EchoesWhole(std::string_view bytes, size_t most) {
+  std::string out;
+  return AppendPrintable(out, bytes, most);
+}
+
 }  // namespace chorvox

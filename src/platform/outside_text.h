@@ -23,5 +23,7 @@ std::string Printable(std::string_view bytes);
 // with "..." in place of the rest.
 constexpr size_t kEchoedCharacters = 32;
 std::string EchoToken(std::string_view bytes, size_t most = kEchoedCharacters);
+// Whether EchoToken shows the bytes whole, without cutting them.
+bool EchoesWhole(std::string_view bytes, size_t most = kEchoedCharacters);
 
 }  // namespace chorvox

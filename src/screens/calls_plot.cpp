@@ -22,10 +22,6 @@ int ChannelColour(int channel) {
   return channel == 1 ? colour::kYellow : channel == 2 ? colour::kLightCyan : colour::kLightMagenta;
 }
 
-std::string Number(double value, int decimals) {
-  return FormatReal(value, 0, decimals);
-}
-
 // One channel's panel: its level range and where levels and times land.
 struct Panel {
   int top = 0, bottom = 0;
@@ -70,7 +66,7 @@ void DrawPanel(Platform& p, const Panel& panel, const CallsPlotChannel& c, bool 
     const int y = panel.Y(db);
     g.SetColor(colour::kWhite);
     g.Line(kLeft - 4, y, kLeft, y);
-    DrawLabel(p, Number(db, decimals), kLeft - 22, y, font::kHorizontal, 4);
+    DrawLabel(p, PlotNumber(db, decimals), kLeft - 22, y, font::kHorizontal, 4);
   }
   const double spanS = (panel.toMs - panel.fromMs) / 1000;
   const double tickS = NiceStep(spanS / 8);
@@ -81,7 +77,7 @@ void DrawPanel(Platform& p, const Panel& panel, const CallsPlotChannel& c, bool 
     g.SetColor(colour::kWhite);
     g.Line(x, panel.bottom, x, panel.bottom + 4);
     if (timeLabels)
-      DrawLabel(p, Number(s, timeDecimals), x, panel.bottom + 12, font::kHorizontal, 4);
+      DrawLabel(p, PlotNumber(s, timeDecimals), x, panel.bottom + 12, font::kHorizontal, 4);
   }
 
   g.SetViewport(kLeft + 1, panel.top + 1, kRight - 1, panel.bottom - 1, true);
@@ -117,8 +113,8 @@ void DrawPanel(Platform& p, const Panel& panel, const CallsPlotChannel& c, bool 
       }));
   g.OutTextXY(kLeft + 6, panel.top + 8,
               "Channel " + FormatInt(c.channel) + ": " + FormatInt(static_cast<long long>(shown)) +
-                  (shown == 1 ? " call" : " calls") + ", threshold " + Number(c.thresholdDb, 1) +
-                  " dB");
+                  (shown == 1 ? " call" : " calls") + ", threshold " +
+                  PlotNumber(c.thresholdDb, 1) + " dB");
 }
 
 // What the marks mean, in one row under the title.

@@ -16,17 +16,13 @@ constexpr int kTop = 70, kBottom = 360;
 constexpr std::array<int, 2> kLeft{60, 370};
 constexpr int kWidth = 240;
 
-std::string Number(double value, int decimals) {
-  return FormatReal(value, 0, decimals);
-}
-
 double Share(const PhaseSummary& s, size_t bin) {
   return s.count > 0 ? 100.0 * s.histogram[bin] / s.count : 0.0;
 }
 
 std::string SummaryText(const char* what, const PhaseSummary& s) {
-  return std::string(what) + kPhi + " " + Number(s.meanPhase, 3) + "  R " +
-         Number(s.vectorStrength, 3) + "  n " + FormatInt(s.count);
+  return std::string(what) + kPhi + " " + PlotNumber(s.meanPhase, 3) + "  R " +
+         PlotNumber(s.vectorStrength, 3) + "  n " + FormatInt(s.count);
 }
 
 void DrawPanel(Platform& p, const PhasePanel& panel, int left) {
@@ -50,7 +46,7 @@ void DrawPanel(Platform& p, const PhasePanel& panel, int left) {
   for (double s = 0; s <= top + tick / 1e6; s += tick) {
     g.SetColor(colour::kWhite);
     g.Line(left - 4, y(s), left, y(s));
-    DrawLabel(p, Number(s, StepDecimals(tick)), left - 20, y(s), font::kHorizontal, 4);
+    DrawLabel(p, PlotNumber(s, StepDecimals(tick)), left - 20, y(s), font::kHorizontal, 4);
   }
   for (int k = 0; k <= 4; ++k) {
     g.SetColor(colour::kWhite);
@@ -58,7 +54,7 @@ void DrawPanel(Platform& p, const PhasePanel& panel, int left) {
     DrawLabel(p,
               k == 0   ? "0"
               : k == 4 ? "1"
-                       : Number(k / 4.0, 2),
+                       : PlotNumber(k / 4.0, 2),
               x(k / 4.0), kBottom + 12, font::kHorizontal, 4);
   }
   DrawLabel(p, kPhi, (left + right) / 2, kBottom + 26, font::kHorizontal, 6);

@@ -5,6 +5,7 @@
 // the key strips.
 #include <cmath>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "model/oscillator.h"
@@ -77,6 +78,11 @@ inline int PixelRound(double v) {
 // Pixels per unit: `extent` / `units`, 0 when there are no units to spread over.
 inline double PixelScale(double extent, double units) {
   return units > 0 ? extent / units : 0.0;
+}
+
+// A number as a plot writes it: `decimals` decimals, no padding.
+inline std::string PlotNumber(double value, int decimals) {
+  return FormatReal(value, 0, decimals);
 }
 
 // A tick step for an axis: 1, 2, 2.5 or 5 times a power of ten, at least `rough`.

@@ -111,7 +111,7 @@ std::string JsonText(const std::string& file, const PlaybackCycles& cycles, cons
   doc["animalCalls"] = s.animalCalls;
   doc["stimuli"] = s.onsetsMs.size();
   doc["droppedAsLoudspeaker"] = s.droppedAsLoudspeaker;
-  doc["cycles"] = cycles.rows.size() + cycles.skipped.size() + cycles.late.size();
+  doc["cycles"] = cycles.Total();
   doc["perturbed"] = cycles.Perturbed();
   doc["unperturbed"] = cycles.Unperturbed();
   doc["stimuliOutsideCycles"] = cycles.stimuliOutside;
@@ -227,11 +227,8 @@ int RunTable(const TableArgs& args) {
                     ? " (" + Counted(stimuli.droppedAsLoudspeaker, "detection", "detections") +
                           " during them taken for the loudspeaker)"
                     : std::string())
-            << "; "
-            << Counted(static_cast<long long>(cycles.rows.size() + cycles.skipped.size() +
-                                              cycles.late.size()),
-                       "cycle", "cycles")
-            << ": " << cycles.Perturbed() << " with one stimulus, " << cycles.Unperturbed()
+            << "; " << Counted(static_cast<long long>(cycles.Total()), "cycle", "cycles") << ": "
+            << cycles.Perturbed() << " with one stimulus, " << cycles.Unperturbed()
             << " unperturbed, " << cycles.skipped.size() << " skipped (two or more stimuli)"
             << (cycles.late.empty() ? std::string()
                                     : ", " + std::to_string(cycles.late.size()) +

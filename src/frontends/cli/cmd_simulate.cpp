@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // chorvox simulate: the simulation's step and coupling rules without real time, exported as
 // the calls and stimuli they produce, and as the sound of the chorus.
-#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -41,13 +40,14 @@ constexpr int64_t kMostAudioInMemoryBytes = 512LL * 1024 * 1024;
 struct AudioPlan {
   std::string file;
   AudioFormat format;
+  double stepMs = 0;  // of the pair
+  int64_t bytes = 0;  // of the samples
 };
 
 // Output written as it is made, in pieces.
 class Buffered {
  public:
   explicit Buffered(OutputFile& out) : out_(out) {}
-  ~Buffered() = default;
   std::string& text() { return text_; }
   void MaybeFlush() {
     if (text_.size() >= kPiece) Flush();
@@ -116,13 +116,10 @@ void WriteAudio(const OscillatorPair& pair, const SimRunPlan& plan, const AudioP
                 OutputFile& out) {
   SimRunPlan run = plan;
   run.sound = true;
-  const double stepMs = SimStepMs(pair);
   const int fd = out.SeekableDescriptor();
-  const int64_t bytes =
-      StepStartFrame(plan.steps, stepMs, audio.format.rateHz) * audio.format.channels * 2;
-  if (fd < 0 && bytes > kMostAudioInMemoryBytes) {
+  if (fd < 0 && audio.bytes > kMostAudioInMemoryBytes) {
     throw UsageError("--audio: " + Printable(audio.file) + " is no regular file, so its " +
-                     std::to_string(bytes / (1024 * 1024)) +
+                     std::to_string(audio.bytes / (1024 * 1024)) +
                      " MiB of sound would be held in memory; the most is 512 MiB");
   }
   std::unique_ptr<AudioBytes> target;
@@ -132,7 +129,7 @@ void WriteAudio(const OscillatorPair& pair, const SimRunPlan& plan, const AudioP
     target = std::make_unique<MemoryBytes>();
   }
   AudioWriter writer(*target, audio.format, audio.file);
-  ChorusSound sound(stepMs, audio.format.rateHz, audio.format.channels,
+  ChorusSound sound(audio.stepMs, audio.format.rateHz, audio.format.channels,
                     [&](const int16_t* samples, size_t frames) { writer.Write(samples, frames); });
   RunSimulation(pair, run, sound);
   sound.Flush();
@@ -176,10 +173,10 @@ std::optional<AudioPlan> CheckAudio(const SimulateOptions& o, long steps, double
                      std::to_string(static_cast<long long>(seconds)) +
                      " s, more sound than the 86400 s (a day) written at most");
   }
-  const int64_t bytes =
-      StepStartFrame(steps, stepMs, audio.format.rateHz) * audio.format.channels * 2;
-  if (*container == AudioContainer::kWav && bytes > kWavMostDataBytes) {
-    throw UsageError("--audio: " + std::to_string(bytes / (1024 * 1024)) +
+  audio.stepMs = stepMs;
+  audio.bytes = StepStartFrame(steps, stepMs, audio.format.rateHz) * audio.format.channels * 2;
+  if (*container == AudioContainer::kWav && audio.bytes > kWavMostDataBytes) {
+    throw UsageError("--audio: " + std::to_string(audio.bytes / (1024 * 1024)) +
                      " MiB of sound is more than a WAV file holds (4 GiB); write .flac");
   }
   return audio;

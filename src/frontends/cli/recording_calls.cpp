@@ -234,7 +234,7 @@ RecordingCalls DetectCalls(const std::string& file, const std::vector<int>& chan
           }
         });
     for (size_t k = 0; k < wanted.size(); ++k) {
-      result[k].floorDb = std::max(levels[k].MedianDb(), kLowestFloorDb);
+      result[k].floorDb = levels[k].FloorDb();
       result[k].thresholdDb = levels[k].AutoThresholdDb();
     }
   } else {

@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"bad.csv", WithCycle("abc"),
                 "bad.csv: line 2, column 3 (cycleLength): not an integer 1..32767: \"abc\""},
+        Refusal{"bad.csv", WithCycle("1..."),
+                "bad.csv: line 2, column 3 (cycleLength): not an integer 1..32767: \"1...\""},
         Refusal{"bad.csv", "name,age\n1,2\n",
                 "bad.csv: line 1, column 1: the header must be "
                 "\"number,intensity,cycleLength,discontinuity,a0,a1,a2,a3,b0,b1,b2,b3\""},
