@@ -441,7 +441,11 @@ std::string XmlText(std::string_view text) {
 }
 
 std::string VectorFigure(DrawingRecord& record, const VectorFigureOptions& o) {
-  const FigureFonts& fonts = FigureFonts::Load(FindFigureFonts());
+  return VectorFigure(record, o, FigureFonts::Load(FindFigureFonts()));
+}
+
+std::string VectorFigure(DrawingRecord& record, const VectorFigureOptions& o,
+                         const FigureFonts& fonts) {
   std::string bytes;
   SurfacePtr surface;
   const double pageScale =

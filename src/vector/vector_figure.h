@@ -23,8 +23,13 @@ struct VectorFigureOptions {
   std::string title, description, creator;
 };
 
+class FigureFonts;
+
 // Throws IoError when the fonts are missing or cannot be read.
 std::string VectorFigure(DrawingRecord& record, const VectorFigureOptions& options);
+// The same with the fonts already loaded.
+std::string VectorFigure(DrawingRecord& record, const VectorFigureOptions& options,
+                         const FigureFonts& fonts);
 
 // A text as XML character data: markup characters escaped, bytes that are not UTF-8 and
 // characters XML does not allow as '?'.

@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: MIT
 // analyze, sweep and range: the analyses of a pair of oscillators as JSON or CSV.
-#include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -43,13 +40,6 @@ void AddPairOptions(CLI::App* cmd, PairArgs& args, bool barePeriodicB) {
   cmd->add_option("-o,--output", args.output, "Write to FILE instead of standard output")
       ->check(OutputPath());
   AddForceFlag(cmd);
-}
-
-// Shortest text that reads back as the same double.
-void AppendReal(std::string& out, double value) {
-  char buf[32];
-  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, ptr);
 }
 
 template <typename T, size_t N>

@@ -7,7 +7,6 @@
 #include "frontends/cli/commands.h"
 #include "frontends/cli/files.h"
 #include "platform/cp437.h"
-#include "platform/headless_device.h"
 
 namespace chorvox::cli {
 
@@ -52,7 +51,7 @@ std::string AnimalValues(const AnimalRecord& a) {
 }
 
 // An argument as a shell would take it back.
-std::string Quoted(const std::string& arg) {
+std::string ShellWord(const std::string& arg) {
   const bool plain = !arg.empty() && arg.find_first_not_of(
                                          "abcdefghijklmnopqrstuvwxyz"
                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
@@ -65,10 +64,10 @@ std::string Quoted(const std::string& arg) {
 
 // The command line that makes the same figure (but for the file it is written to).
 std::string RenderCommandLine(const RenderRequest& r) {
-  std::string s = "chorvox render --screen " + Quoted(r.screen) + " --animals " +
-                  Quoted(r.animalsFile) + " --a " + Quoted(r.a) + " --b " + Quoted(r.b);
+  std::string s = "chorvox render --screen " + ShellWord(r.screen) + " --animals " +
+                  ShellWord(r.animalsFile) + " --a " + ShellWord(r.a) + " --b " + ShellWord(r.b);
   const auto add = [&s](const char* option, const std::optional<std::string>& value) {
-    if (value) s += std::string(" ") + option + " " + Quoted(*value);
+    if (value) s += std::string(" ") + option + " " + ShellWord(*value);
   };
   add("--min", r.minFactor);
   add("--max", r.maxFactor);
@@ -77,8 +76,8 @@ std::string RenderCommandLine(const RenderRequest& r) {
   if (r.select) s += " --select";
   add("--view", r.view);
   add("--sim-steps", r.simSteps);
-  for (const std::string& step : r.couplingOnAt) s += " --coupling-on-at " + Quoted(step);
-  for (const std::string& step : r.couplingOffAt) s += " --coupling-off-at " + Quoted(step);
+  for (const std::string& step : r.couplingOnAt) s += " --coupling-on-at " + ShellWord(step);
+  for (const std::string& step : r.couplingOffAt) s += " --coupling-off-at " + ShellWord(step);
   add("--format", r.figure.format);
   add("--theme", r.figure.theme);
   add("--scale", r.figure.scale);
@@ -102,15 +101,7 @@ int RunRender(const RenderRequest& r) {
                        ". Oscillator A: " + AnimalValues(checked.a) +
                        ". Oscillator B: " + AnimalValues(checked.b) + ".";
   const std::string bytes = FigureBytes(
-      figure,
-      [&checked](Platform& p) {
-        try {
-          DrawChecked(p, checked);
-        } catch (const ScriptEnded&) {
-          // The screen waits for a key: what it shows then is what the window would show.
-        }
-      },
-      r.output);
+      figure, [&checked](Platform& p) { DrawChecked(p, checked); }, r.output);
   WriteOutputFile(r.output, bytes);
   return 0;
 }

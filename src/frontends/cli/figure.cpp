@@ -86,7 +86,8 @@ void AddFigureOptions(CLI::App& cmd, FigureOptionTexts& o) {
 std::string FigureBytes(const Figure& f, const std::function<void(Platform&)>& draw,
                         const std::string& name) {
   // A missing font is found before the drawing, which may take long.
-  if (f.format != FigureFormat::kPng) FigureFonts::Load(FindFigureFonts());
+  const FigureFonts* fonts =
+      f.format == FigureFormat::kPng ? nullptr : &FigureFonts::Load(FindFigureFonts());
   HeadlessDevice device;
   Platform p(device);
   // The plain image needs no record: it stays the program's own pixels, byte for byte.
@@ -115,7 +116,7 @@ std::string FigureBytes(const Figure& f, const std::function<void(Platform&)>& d
   v.title = f.title;
   v.description = f.description;
   v.creator = "chorvox " CHORVOX_VERSION;
-  return VectorFigure(*drawing, v);
+  return VectorFigure(*drawing, v, *fonts);
 }
 
 }  // namespace chorvox::cli

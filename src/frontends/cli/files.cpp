@@ -76,6 +76,12 @@ void AppendInt(std::string& out, long long value) {
   out.append(buf, ptr);
 }
 
+void AppendReal(std::string& out, double value) {
+  char buf[32];
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, ptr);
+}
+
 std::string PngBytes(const RgbImage& image, const std::string& name) {
   const std::vector<uint8_t> bytes = EncodePng(image, name);
   return std::string(bytes.begin(), bytes.end());

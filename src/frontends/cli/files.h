@@ -37,8 +37,6 @@ class OutputFile : public chorvox::OutputFile {
   explicit OutputFile(const std::string& path);
 };
 
-using chorvox::WriteAll;
-
 // The whole output at once.
 void WriteOutputFile(const std::string& path, std::string_view bytes);
 
@@ -60,6 +58,8 @@ void RefuseSharedOutputs(const std::vector<NamedOutput>& outputs);
 
 // A whole number appended as decimal digits, for outputs written by hand.
 void AppendInt(std::string& out, long long value);
+// A real appended in its shortest form that reads back as the same double.
+void AppendReal(std::string& out, double value);
 
 // An image as the bytes of a PNG file; failures throw IoError naming `name`.
 std::string PngBytes(const RgbImage& image, const std::string& name);

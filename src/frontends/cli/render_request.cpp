@@ -130,32 +130,32 @@ void TakeAnimals(CheckedRender& checked, const ScreenRequest& r, const AnimalRec
 }
 
 void DrawChecked(Platform& p, const CheckedRender& c) {
-  if (c.screen->kind == ScreenKind::kBifurcation) {
-    RenderBifurcationScreen(p, AnimalPair{c.a, c.b}, c.bif);
-    return;
-  }
-  const OscillatorPair pair = MakePair(c.a, c.b);
-  switch (c.screen->kind) {
-    case ScreenKind::kCouplingMap:
-      DrawCouplingMapScreen(p, pair);
-      break;
-    case ScreenKind::kPrc:
-      DrawPrcPoincareScreen(p, pair);
-      break;
-    default:
-      RenderSimulationScreen(p, pair, c.sim);
-      break;
+  try {
+    if (c.screen->kind == ScreenKind::kBifurcation) {
+      RenderBifurcationScreen(p, AnimalPair{c.a, c.b}, c.bif);
+      return;
+    }
+    const OscillatorPair pair = MakePair(c.a, c.b);
+    switch (c.screen->kind) {
+      case ScreenKind::kCouplingMap:
+        DrawCouplingMapScreen(p, pair);
+        break;
+      case ScreenKind::kPrc:
+        DrawPrcPoincareScreen(p, pair);
+        break;
+      default:
+        RenderSimulationScreen(p, pair, c.sim);
+        break;
+    }
+  } catch (const ScriptEnded&) {
+    // The screen waits for a key: what it shows then is what the window would show.
   }
 }
 
 void RenderHeadless(const std::function<void(Platform&)>& draw, int scale, RgbImage& out) {
   HeadlessDevice device;
   Platform p(device);
-  try {
-    draw(p);
-  } catch (const ScriptEnded&) {
-    // The screen waits for a key: what it shows then is what the window would show.
-  }
+  draw(p);
   RenderSurface(p.gfx, scale, true, out);
 }
 

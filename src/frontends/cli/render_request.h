@@ -58,10 +58,10 @@ CheckedRender CheckRenderOptions(const ScreenRequest& request, const ScreenName&
 void TakeAnimals(CheckedRender& checked, const ScreenRequest& request, const AnimalRecord& a,
                  const AnimalRecord& b);
 
-// Draws the checked screen into `p`.
+// Draws the checked screen into `p`. On a headless device, a screen that waits for a key is
+// left as the window would show it then.
 void DrawChecked(Platform& p, const CheckedRender& checked);
-// What `draw` leaves on the graphics screen of a headless device, at `scale`: a screen that
-// waits for a key shows what the window would show then.
+// What `draw` leaves on the graphics screen of a headless device, at `scale`.
 void RenderHeadless(const std::function<void(Platform&)>& draw, int scale, RgbImage& out);
 
 }  // namespace chorvox::cli

@@ -155,12 +155,6 @@ py::tuple Sweep(const AnimalRecord& a, const AnimalRecord& b, const std::string&
   return py::make_tuple(p, it);
 }
 
-std::vector<std::string> WholeTexts(const std::vector<long long>& values) {
-  std::vector<std::string> texts;
-  for (const long long v : values) texts.push_back(WholeText(v));
-  return texts;
-}
-
 py::dict Simulate(const AnimalRecord& a, const AnimalRecord& b, long long stepsGiven,
                   const std::vector<long long>& couplingOnAt,
                   const std::vector<long long>& couplingOffAt) {

@@ -4,7 +4,6 @@
 #include <pybind11/stl.h>
 
 #include <array>
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,13 +129,6 @@ py::list ReadAnimals(const py::object& pathArgument) {
   py::list list;
   for (AnimalRecord& animal : animals) list.append(py::cast(std::move(animal)));
   return list;
-}
-
-bool EndsWithCsv(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string suffix = path.substr(path.size() - 4);
-  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return suffix == ".csv";
 }
 
 void WriteAnimals(const py::object& pathArgument, const std::vector<AnimalRecord>& animals,

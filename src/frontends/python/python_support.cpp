@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "frontends/python/python_support.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <system_error>
 
 #include "frontends/cli/args.h"
+#include "frontends/cli/files.h"
 #include "platform/errors.h"
 #include "platform/outside_text.h"
 
@@ -66,10 +66,16 @@ std::string WholeText(long long value) {
   return std::to_string(value);
 }
 
+std::vector<std::string> WholeTexts(const std::vector<long long>& values) {
+  std::vector<std::string> texts;
+  for (const long long v : values) texts.push_back(WholeText(v));
+  return texts;
+}
+
 std::string RealText(double value) {
-  char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, end);
+  std::string text;
+  cli::AppendReal(text, value);
+  return text;
 }
 
 }  // namespace chorvox::python

@@ -31,6 +31,8 @@ void RegisterExceptionTranslation();
 // checks: a whole number in decimal, a real in its shortest form that reads back the same.
 std::string WholeText(long long value);
 std::string RealText(double value);
+// Each value as WholeText gives it, for an option that is given once per value.
+std::vector<std::string> WholeTexts(const std::vector<long long>& values);
 
 // A one-dimensional array holding a copy of `count` values.
 template <typename T, typename Source>

@@ -14,12 +14,6 @@
 namespace chorvox::python {
 namespace {
 
-std::vector<std::string> StepTexts(const std::vector<long long>& steps) {
-  std::vector<std::string> texts;
-  for (const long long s : steps) texts.push_back(WholeText(s));
-  return texts;
-}
-
 py::array_t<uint8_t> Render(const std::string& screen, const AnimalRecord& a, const AnimalRecord& b,
                             const std::optional<double>& minFactor,
                             const std::optional<double>& maxFactor,
@@ -40,8 +34,8 @@ py::array_t<uint8_t> Render(const std::string& screen, const AnimalRecord& a, co
   r.select = select;
   r.view = view;
   if (simSteps) r.simSteps = WholeText(*simSteps);
-  r.couplingOnAt = StepTexts(couplingOnAt);
-  r.couplingOffAt = StepTexts(couplingOffAt);
+  r.couplingOnAt = WholeTexts(couplingOnAt);
+  r.couplingOffAt = WholeTexts(couplingOffAt);
   cli::CheckedRender checked = cli::CheckRenderOptions(r, cli::CheckRenderScreen(r));
   cli::TakeAnimals(checked, r, a, b);
   RgbImage image;
